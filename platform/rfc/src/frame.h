@@ -1,0 +1,109 @@
+// Frames of the wire protocol: an 8-byte header (payload length, message type, flags) and a payload.
+// A message larger than one frame travels as continued frames; table rows travel as data frames.
+#ifndef VXRFC_FRAME_H
+#define VXRFC_FRAME_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rfc::wire {
+
+constexpr size_t kFrameHeaderSize = 8;
+// Largest payload of one frame; a peer announcing more is cut off before anything is allocated.
+constexpr uint32_t kMaxFramePayload = 1u << 20;
+// Largest message assembled from continued frames (parameters; table rows are streamed, not assembled).
+constexpr uint32_t kMaxMessageSize = 64u << 20;
+// Payloads at least this large are compressed on a WAN connection.
+constexpr size_t kCompressThreshold = 4096;
+// Table rows are cut into data frames of about this size.
+constexpr size_t kTableChunkSize = 256u << 10;
+
+enum class MessageType : uint8_t {
+  kHello = 1,
+  kHelloAck = 2,
+  kLogon = 3,
+  kLogonAck = 4,
+  kPasswordChange = 5,
+  kCall = 6,
+  kReply = 7,
+  kTableData = 8,
+  kCancel = 9,
+  kCancelAck = 10,
+  kCleanup = 11,
+  kCleanupAck = 12,
+  kTicketRequest = 13,
+  kTicket = 14,
+  kClose = 15,
+  kError = 16,
+  kServerLookup = 20,
+  kServerAddress = 21,
+};
+
+bool IsKnownMessageType(uint8_t type);
+const char* MessageTypeName(MessageType type);
+
+enum FrameFlag : uint8_t {
+  kFlagDeflated = 0x01,   // payload = u32 inflated length + zlib stream
+  kFlagContinued = 0x02,  // more frames of the same message follow
+};
+
+struct FrameHeader {
+  uint32_t length = 0;
+  MessageType type = MessageType::kHello;
+  uint8_t flags = 0;
+};
+
+enum class DecodeStatus { kOk, kNeedMore, kError };
+
+// Reads a frame header from [p, limit). kNeedMore when fewer than 8 bytes remain; kError (with a
+// reason) for an unknown type, unknown flags, reserved bits or a payload above the frame limit.
+DecodeStatus DecodeFrameHeader(const char* p, const char* limit, FrameHeader* header, std::string* error);
+
+void AppendFrameHeader(std::string* out, MessageType type, uint8_t flags, uint32_t length);
+
+// Appends a whole message as one or more frames; compresses each frame's payload when asked and
+// when that pays. Fails only for a message above kMaxMessageSize.
+bool AppendMessage(std::string* out, MessageType type, std::string_view payload, bool compress);
+
+// Inflates a deflated frame payload into out; fails for a bad stream or a size other than announced.
+bool InflatePayload(std::string_view payload, std::string* out, std::string* error);
+// Deflates into the deflated-payload form; false when compression would not make it smaller.
+bool DeflatePayload(std::string_view payload, std::string* out);
+
+// Joins continued frames into messages and inflates compressed ones.
+class MessageAssembler {
+ public:
+  // kOk: a message is complete (type(), body()); kNeedMore: the frame continues; kError: see error.
+  DecodeStatus add(const FrameHeader& header, std::string_view payload, std::string* error);
+  MessageType type() const { return type_; }
+  std::string_view body() const { return body_; }
+  void reset();
+
+ private:
+  bool open_ = false;
+  MessageType type_ = MessageType::kHello;
+  std::string body_;
+  std::string inflated_;
+};
+
+// Cuts a byte stream into messages; used where the bytes are at hand already (tests, fuzzing).
+class FrameDecoder {
+ public:
+  void feed(std::string_view bytes) { buffer_.append(bytes.data(), bytes.size()); }
+  // kOk with a message in type()/body(), kNeedMore until more bytes come, kError for good.
+  DecodeStatus next(std::string* error);
+  MessageType type() const { return assembler_.type(); }
+  std::string_view body() const { return assembler_.body(); }
+
+ private:
+  std::string buffer_;
+  size_t consumed_ = 0;
+  bool failed_ = false;
+  MessageAssembler assembler_;
+};
+
+}  // namespace rfc::wire
+
+#endif
