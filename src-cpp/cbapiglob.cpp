@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <wqf/WQFThrowable.h>
+
 namespace {
 
 struct CodePageEntry {
@@ -34,4 +36,43 @@ const char* GetCodePageCharset(const char* codePage)
             return entry.szCharset;
     }
     return NULL;
+}
+
+namespace {
+
+bool IsTrailingSpace(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+size_t TrimRight(char* str, size_t length)
+{
+    while (length > 0 && IsTrailingSpace(str[length - 1]))
+        --length;
+    str[length] = '\0';
+    return length;
+}
+
+}  // namespace
+
+char* GetRfcChar(char* str, const char* rfcStruct, int offset, int length)
+{
+    WQF_ASSERT(str != NULL);
+    WQF_ASSERT(rfcStruct != NULL);
+    if (length < 1)
+        return NULL;
+    memcpy(str, rfcStruct + offset, static_cast<size_t>(length));
+    TrimRight(str, static_cast<size_t>(length));
+    return str;
+}
+
+long long RfcStrCpy(char* rfcParam, unsigned rfcLen, char* cstr, unsigned cLen)
+{
+    WQF_ASSERT(cstr != NULL);
+    WQF_ASSERT(rfcParam != NULL);
+    if (cLen == 0)
+        return 0;
+    size_t nCopy = rfcLen < cLen ? rfcLen : cLen - 1;
+    memcpy(cstr, rfcParam, nCopy);
+    return static_cast<long long>(TrimRight(cstr, nCopy));
 }

@@ -1,0 +1,39 @@
+#include "cbapiplatform.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+long CBapiPlatform_ProcessId()
+{
+    return static_cast<long>(getpid());
+}
+
+bool CBapiPlatform_LocalTime(time_t t, struct tm* pTm)
+{
+    return localtime_r(&t, pTm) != NULL;
+}
+
+std::string CBapiPlatform_CTime()
+{
+    char szTime[64];
+    time_t now = time(NULL);
+    if (ctime_r(&now, szTime) == NULL)
+        return "\n";
+    return szTime;
+}
+
+bool CBapiPlatform_MakeDirectory(const char* path)
+{
+    return mkdir(path, 0777) == 0;
+}
+
+std::string CBapiPlatform_NativePath(const std::string& storedPath)
+{
+    std::string path(storedPath);
+    for (char& ch : path) {
+        if (ch == '\\')
+            ch = '/';
+    }
+    return path;
+}
