@@ -57,7 +57,7 @@ bool RowStore::AddBlock() {
 
 void* RowStore::Append() {
   if (rows_ == capacity_ && !AddBlock()) return nullptr;
-  void* row = Row(rows_++);
+  void* row = Slot(rows_++);
   std::memset(row, 0, row_length_);
   return row;
 }
@@ -69,7 +69,7 @@ bool RowStore::AppendRows(const void* rows, std::size_t count) {
     // The free part of the last block takes as many rows as fit, in one copy.
     std::size_t room = capacity_ - rows_;
     std::size_t n = count < room ? count : room;
-    std::memcpy(Row(rows_), from, n * row_length_);
+    std::memcpy(Slot(rows_), from, n * row_length_);
     rows_ += n;
     from += n * row_length_;
     count -= n;
@@ -78,7 +78,10 @@ bool RowStore::AppendRows(const void* rows, std::size_t count) {
 }
 
 void* RowStore::Row(std::size_t index) const {
-  if (index >= rows_) return nullptr;
+  return index < rows_ ? Slot(index) : nullptr;
+}
+
+void* RowStore::Slot(std::size_t index) const {
   std::size_t block;
   std::size_t offset;
   if (index < first_rows_) {

@@ -56,6 +56,8 @@ class RowStore {
   std::size_t BlockRows(std::size_t block) const;
   std::size_t BlockStart(std::size_t block) const;
   bool AddBlock();
+  // The place of row `index` below capacity_, filled or not.
+  void* Slot(std::size_t index) const;
 
   // Checked by FromHandle, so that a handle that is not a table fails instead of writing.
   static constexpr unsigned kMagic = 0x76786974;  // "vxit"
