@@ -2,8 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -263,14 +262,17 @@ int WQFIDOM_Parser::parse(const char* path, WQFIDOM_Document& document) {
     }
     // Read the file ourselves: libxml2's own loader would also open
     // compressed files and URLs.
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+    if (!file) {
         m_lastError = std::string(path) + ": cannot open file: " + std::strerror(errno);
         return 0;
     }
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        m_lastError = std::string(path) + ": cannot read file";
+    std::string data;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) data.append(buffer, got);
+    if (std::ferror(file.get())) {
+        m_lastError = std::string(path) + ": cannot read file: " + std::strerror(errno);
         return 0;
     }
     return parseMemory(data.data(), data.size(), document, path);
