@@ -3,6 +3,7 @@
 #ifndef VORLINKEX_CBAPIDB_H
 #define VORLINKEX_CBAPIDB_H
 
+#include <atomic>
 #include <cstdint>
 
 #include <rfc/rfc.h>
@@ -126,7 +127,8 @@ private:
     friend class CBapiDatabaseTestAccess;
 
     WQFThreadCriticalSection m_critSect;
-    int m_bPasswordChanger;
+    // Written by RegisterPasswordChanger, read by the opens of any thread.
+    std::atomic<int> m_bPasswordChanger;
 
     static CBapiDatabase* m_theDB;
 };
