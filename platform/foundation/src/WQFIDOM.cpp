@@ -251,7 +251,7 @@ WQFIDOM_Element WQFIDOM_Document::getDocumentElement() const {
     return WQFIDOM_Element(WQFIDOM_Node(m_owner, xmlDocGetRootElement(static_cast<xmlDocPtr>(m_pNode))));
 }
 
-WQFIDOM_Parser::WQFIDOM_Parser(int options) : m_nOptions(options) { WQFIDOM_DOMImplementation::initialize(); }
+WQFIDOM_Parser::WQFIDOM_Parser(int /*options*/) { WQFIDOM_DOMImplementation::initialize(); }
 
 WQFIDOM_Parser::~WQFIDOM_Parser() = default;
 

@@ -145,7 +145,6 @@ public:
     const char* getLastError() const { return m_lastError.c_str(); }
 
 private:
-    int m_nOptions;
     std::string m_lastError;
 };
 
