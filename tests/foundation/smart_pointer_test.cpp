@@ -9,7 +9,9 @@ class Counted {
 public:
     explicit Counted(int* destroyed) : m_destroyed(destroyed) {}
     void addReference() { ++m_nRefs; }
-    void removeReference() {
+    // Out of line, as in the library's classes: inlined, g++ cannot see that
+    // the count keeps the object alive and warns of a use after free.
+    __attribute__((noinline)) void removeReference() {
         if (--m_nRefs == 0) {
             ++*m_destroyed;
             delete this;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unicode/ucnv.h>
@@ -86,20 +87,28 @@ I18NConverter::~I18NConverter() = default;
 const char* I18NConverter::getEncoding() const { return m_encoding.c_str(); }
 
 std::string I18NConverter::fromUnicode(const I18NString& text) const {
-    const std::u16string units = text.toUtf16();
-    if (units.empty()) return std::string();
-    const UChar* src = reinterpret_cast<const UChar*>(units.data());
-    const int32_t srcLength = static_cast<int32_t>(units.size());
+    if (text.empty()) return std::string();
+    const std::string& utf8 = text.utf8();
+    if (utf8.size() > static_cast<size_t>(INT32_MAX / 4)) throwConversionFailure(m_encoding.c_str(), U_INDEX_OUTOFBOUNDS_ERROR);
+    // UTF-8 never needs more UTF-16 units than it has bytes.
+    std::vector<UChar> units(utf8.size() + 1);
+    int32_t srcLength = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &srcLength, utf8.data(),
+                         static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) throwConversionFailure(m_encoding.c_str(), status);
+    const UChar* src = units.data();
 
     std::lock_guard<std::mutex> hold(m_impl->lock);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t needed = ucnv_fromUChars(m_impl->cnv.get(), nullptr, 0, src, srcLength, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) throwConversionFailure(m_encoding.c_str(), status);
-    std::string out(static_cast<size_t>(needed), '\0');
+    // One pass into a buffer of the largest possible size.
+    const int64_t bound = (static_cast<int64_t>(srcLength) + 10) * ucnv_getMaxCharSize(m_impl->cnv.get());
+    if (bound > INT32_MAX) throwConversionFailure(m_encoding.c_str(), U_INDEX_OUTOFBOUNDS_ERROR);
+    std::string out(static_cast<size_t>(bound), '\0');
     status = U_ZERO_ERROR;
-    ucnv_fromUChars(m_impl->cnv.get(), &out[0], needed, src, srcLength, &status);
-    // Filling the buffer exactly leaves no room for a terminator; that is expected.
+    const int32_t written =
+        ucnv_fromUChars(m_impl->cnv.get(), &out[0], static_cast<int32_t>(bound), src, srcLength, &status);
     if (U_FAILURE(status)) throwConversionFailure(m_encoding.c_str(), status);
+    out.resize(static_cast<size_t>(written));
     return out;
 }
 
@@ -115,21 +124,27 @@ I18NString I18NConverter::toUnicode(const char* bytes, long length) const {
         n = std::strlen(bytes);
     }
     if (n == 0) return I18NString();
-    if (n > static_cast<size_t>(INT32_MAX / 2)) throwConversionFailure(m_encoding.c_str(), U_INDEX_OUTOFBOUNDS_ERROR);
+    if (n > static_cast<size_t>(INT32_MAX / 2 - 1)) throwConversionFailure(m_encoding.c_str(), U_INDEX_OUTOFBOUNDS_ERROR);
 
-    std::vector<UChar> units;
+    // A byte never yields more than two UTF-16 units, so one pass suffices.
+    std::vector<UChar> units(2 * n + 1);
+    int32_t written;
     {
         std::lock_guard<std::mutex> hold(m_impl->lock);
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t needed = ucnv_toUChars(m_impl->cnv.get(), nullptr, 0, bytes, static_cast<int32_t>(n), &status);
-        if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) throwConversionFailure(m_encoding.c_str(), status);
-        units.resize(static_cast<size_t>(needed) + 1);
-        status = U_ZERO_ERROR;
-        ucnv_toUChars(m_impl->cnv.get(), units.data(), needed + 1, bytes, static_cast<int32_t>(n), &status);
+        written = ucnv_toUChars(m_impl->cnv.get(), units.data(), static_cast<int32_t>(units.size()), bytes,
+                                static_cast<int32_t>(n), &status);
         if (U_FAILURE(status)) throwConversionFailure(m_encoding.c_str(), status);
-        units.resize(static_cast<size_t>(needed));
     }
-    return I18NString::fromUtf16(reinterpret_cast<const char16_t*>(units.data()), static_cast<long>(units.size()));
+    // At most three UTF-8 bytes per UTF-16 unit.
+    std::string utf8(3 * static_cast<size_t>(written) + 1, '\0');
+    int32_t utf8Length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(&utf8[0], static_cast<int32_t>(utf8.size()), &utf8Length, units.data(), written, 0xFFFD,
+                       nullptr, &status);
+    if (U_FAILURE(status)) throwConversionFailure(m_encoding.c_str(), status);
+    utf8.resize(static_cast<size_t>(utf8Length));
+    return I18NString(std::move(utf8), I18NString::Utf8Tag());
 }
 
 bool I18NConverter::isKnownEncoding(const char* encoding) {

@@ -38,6 +38,10 @@ bool isValid(const char* data, size_t size) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
     const unsigned char* end = p + size;
     while (p < end) {
+        if (*p < 0x80) {   // runs of ASCII, the common case, without the decoder
+            ++p;
+            continue;
+        }
         const size_t n = sequenceLength(p, end);
         if (n == 0) return false;
         p += n;

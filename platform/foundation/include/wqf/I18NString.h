@@ -91,6 +91,7 @@ public:
     void clear();
 
 private:
+    friend class I18NConverter;
     struct Utf8Tag {};
     I18NString(std::string utf8, Utf8Tag) noexcept;
 
