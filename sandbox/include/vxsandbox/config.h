@@ -1,0 +1,38 @@
+// config.h - the sandbox's configuration file and where the default one is found.
+#ifndef VXSANDBOX_CONFIG_H
+#define VXSANDBOX_CONFIG_H
+
+#include <vxsandbox/load_error.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vxsandbox {
+
+struct SandboxConfig {
+  std::filesystem::path file;        // the file it was read from
+  std::string systemId;              // three characters, "SBX"
+  std::string systemNumber = "00";   // two digits; the port is 3300 + this unless told otherwise
+  std::string release;               // "740"
+  std::string kernelRelease;         // "753"
+  std::string host;                  // the host name the system reports
+  bool unicode = false;              // character lengths in two-byte form
+  std::string codePage;              // SAP code page, four digits
+  std::filesystem::path usersFile;   // resolved against the configuration file's folder
+  std::filesystem::path repository;  // likewise
+  std::string ticketKey;             // the key's bytes (hexadecimal in the file)
+  std::chrono::seconds ticketLifetime{28800};
+
+  // Reads and checks a configuration file; throws LoadError naming every bad member.
+  static SandboxConfig Load(const std::filesystem::path& file);
+};
+
+// The configuration used when none is named: the installed one beside the program
+// (<prefix>/share/vorlinkex/sandbox/config/sandbox.json), else the source tree's.
+std::optional<std::filesystem::path> FindDefaultConfig(const std::filesystem::path& executable);
+
+}  // namespace vxsandbox
+
+#endif

@@ -1,0 +1,20 @@
+// handlers.h - the C++ handlers of the sandbox's generic function modules.
+#ifndef VXSANDBOX_HANDLERS_H
+#define VXSANDBOX_HANDLERS_H
+
+#include <vxsandbox/sandbox.h>
+
+#include <map>
+#include <string>
+
+namespace vxsandbox {
+
+// Every handler by the name of its function module; each finds its interface in the repository.
+std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox);
+
+// Upper case, leading and trailing blanks removed: how names arrive in CHAR fields.
+std::string NormalisedName(const std::string& text);
+
+}  // namespace vxsandbox
+
+#endif

@@ -1,0 +1,168 @@
+#include <vxsandbox/sandbox.h>
+
+#include <vxsandbox/password_hash.h>
+
+#include "handlers.h"
+
+#include <stdexcept>
+
+namespace vxsandbox {
+
+namespace {
+
+// One text for an unknown user and a wrong password, so that a refusal tells neither.
+constexpr char kBadCredentials[] = "Name or password is incorrect (repeat logon)";
+// Checked against when the user does not exist, so that both refusals take equally long.
+const std::string& DummyHash() {
+  static const std::string hash = HashPassword("no such user");
+  return hash;
+}
+
+rfc::Direction DirectionOf(ParamClass cls) {
+  switch (cls) {
+    case ParamClass::kExport: return rfc::Direction::kExport;
+    case ParamClass::kTables: return rfc::Direction::kTable;
+    // The runtime has no changing direction: the value comes in and is not sent back.
+    default: return rfc::Direction::kImport;
+  }
+}
+
+}  // namespace
+
+Sandbox::Sandbox(SandboxConfig config, SandboxOptions options)
+    : config_(std::move(config)),
+      options_(std::move(options)),
+      repository_(Repository::Load(config_.repository)),
+      users_(UserStore::Load(config_.usersFile)),
+      tickets_(config_.ticketKey, config_.systemId, config_.ticketLifetime) {}
+
+Sandbox::~Sandbox() { Stop(); }
+
+rfc::FunctionInterface Sandbox::InterfaceOf(const FunctionModule& fm) const {
+  rfc::FunctionInterface iface;
+  iface.name = fm.name;
+  int release = ReleaseNumber(config_.release);
+  for (const ParamDef& p : fm.params) {
+    if (p.cls == ParamClass::kException) {
+      iface.exceptions.push_back(p.name);
+      continue;
+    }
+    rfc::Parameter rp;
+    rp.name = p.name;
+    rp.direction = DirectionOf(p.cls);
+    rp.optional = p.optional;
+    rp.defaultValue = p.defaultValue;
+    rp.description = p.text;
+    if (const Structure* s = p.StructureFor(release)) {
+      rp.layout = s->layout();
+      rp.length = s->layout()->length();
+    } else {
+      rp.type = ToFieldType(p.abap);
+      rp.length = p.abap == AbapType::kInt ? 4 : p.length;
+      rp.decimals = p.decimals;
+    }
+    iface.parameters.push_back(std::move(rp));
+  }
+  return iface;
+}
+
+void Sandbox::RegisterFunctions() {
+  std::map<std::string, rfc::Handler> handlers = BuiltinHandlers(*this);
+  for (const auto& [name, handler] : handlers)
+    if (!repository_->FindFunction(name))
+      throw std::runtime_error("the repository has no interface for the function module " + name +
+                               " that the sandbox answers");
+  for (const auto& [name, fm] : repository_->functions()) {
+    auto h = handlers.find(name);
+    rfc::Handler handler;
+    if (h != handlers.end()) {
+      handler = h->second;
+    } else {
+      std::string text = "Function module " + name + " has no implementation in the sandbox system " +
+                         config_.systemId;
+      handler = [text](rfc::CallContext&) { throw rfc::SystemFailure(text); };
+    }
+    server_->addFunction(InterfaceOf(fm), std::move(handler));
+  }
+}
+
+rfc::LogonDecision Sandbox::Logon(const rfc::LogonRequest& request) const {
+  std::string client = NormalisedName(request.client);
+  std::string user = NormalisedName(request.user);
+  if (!users_->HasClient(client))
+    return rfc::LogonDecision::Refuse("Client " + client + " is not available in this system");
+  std::optional<User> u = users_->Find(client, user);
+  bool ok = VerifyPassword(request.password, u ? u->passwordHash : DummyHash()) && u;
+  if (!ok) return rfc::LogonDecision::Refuse(kBadCredentials);
+  // Only a caller who knows the password learns that the user is locked.
+  if (u->locked) return rfc::LogonDecision::Refuse("User is locked. Please notify the person responsible");
+  if (u->initialPassword) return rfc::LogonDecision::PasswordInitial();
+  return rfc::LogonDecision::Accept();
+}
+
+rfc::LogonDecision Sandbox::TicketLogon(const rfc::LogonRequest& request) const {
+  std::string why;
+  std::optional<TicketIdentity> id = tickets_.Verify(request.ticket, TicketService::Clock::now(), &why);
+  if (!id) return rfc::LogonDecision::Refuse("The logon ticket is not valid: " + why);
+  std::string client = NormalisedName(request.client);
+  if (!client.empty() && client != id->client)
+    return rfc::LogonDecision::Refuse("The logon ticket is not valid: issued for another client");
+  std::optional<User> u = users_->Find(id->client, id->user);
+  if (!u) return rfc::LogonDecision::Refuse("The logon ticket is not valid: its user no longer exists");
+  if (u->locked) return rfc::LogonDecision::Refuse("User is locked. Please notify the person responsible");
+  rfc::LogonDecision d = rfc::LogonDecision::Accept();
+  d.user = id->user;
+  d.client = id->client;
+  return d;
+}
+
+rfc::LogonDecision Sandbox::ChangePassword(const rfc::LogonRequest& request, std::string_view newPassword) {
+  rfc::LogonDecision check = Logon(request);
+  if (check.outcome != rfc::LogonDecision::Outcome::kPasswordInitial &&
+      check.outcome != rfc::LogonDecision::Outcome::kAccept)
+    return check;
+  if (newPassword.size() < 8)
+    return rfc::LogonDecision::Refuse("The new password must have at least 8 characters");
+  if (newPassword == request.password)
+    return rfc::LogonDecision::Refuse("The new password must differ from the old one");
+  users_->SetPassword(NormalisedName(request.client), NormalisedName(request.user), HashPassword(newPassword));
+  return rfc::LogonDecision::Accept();
+}
+
+void Sandbox::Start() {
+  if (server_) return;
+  rfc::ServerOptions o;
+  o.address = options_.address;
+  int port = options_.port < 0 ? 3300 + std::stoi(config_.systemNumber) : options_.port;
+  o.port = static_cast<uint16_t>(port);
+  o.attributes.systemId = config_.systemId;
+  o.attributes.systemNumber = config_.systemNumber;
+  o.attributes.host = config_.host;
+  o.attributes.release = config_.release;
+  o.attributes.kernelRelease = config_.kernelRelease;
+  o.attributes.codePage = config_.codePage;
+  o.attributes.bytesPerChar = config_.unicode ? 2 : 1;
+  o.onLogon = [this](const rfc::LogonRequest& r) { return Logon(r); };
+  o.onTicketLogon = [this](const rfc::LogonRequest& r) { return TicketLogon(r); };
+  o.onPasswordChange = [this](const rfc::LogonRequest& r, std::string_view p) { return ChangePassword(r, p); };
+  o.onIssueTicket = [this](const rfc::Session& s) { return tickets_.Issue(s.user, s.client); };
+  o.trace = options_.trace;
+  server_ = std::make_unique<rfc::Server>(std::move(o));
+  RegisterFunctions();
+  try {
+    server_->start();
+  } catch (...) {
+    server_.reset();
+    throw;
+  }
+}
+
+void Sandbox::Stop() {
+  if (!server_) return;
+  server_->stop();
+  server_.reset();
+}
+
+uint16_t Sandbox::port() const { return server_ ? server_->port() : 0; }
+
+}  // namespace vxsandbox
