@@ -12,6 +12,8 @@ WQFMessageParm::WQFMessageParm(const I18NString& text) : m_bInt(false), m_nValue
 
 WQFMessageParm::WQFMessageParm(int value) : m_bInt(true), m_nValue(value) {}
 
+WQFMessageParm::WQFMessageParm(unsigned int value) : m_bInt(true), m_nValue(static_cast<long>(value)) {}
+
 WQFMessageParm::WQFMessageParm(long value) : m_bInt(true), m_nValue(value) {}
 
 I18NString WQFMessageParm::toString() const {

@@ -15,6 +15,7 @@ public:
     WQFMessageParm(const char* text);               // default conversion; null: ""
     WQFMessageParm(const I18NString& text);
     WQFMessageParm(int value);
+    WQFMessageParm(unsigned int value);
     WQFMessageParm(long value);
 
     bool isInt() const { return m_bInt; }
