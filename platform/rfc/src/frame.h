@@ -80,6 +80,7 @@ class MessageAssembler {
   MessageType type() const { return type_; }
   std::string_view body() const { return body_; }
   void reset();
+  bool open() const { return open_; }
 
  private:
   bool open_ = false;

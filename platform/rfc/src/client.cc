@@ -1,0 +1,928 @@
+// Client connections and calls: RfcOpenEx and everything that works on an open handle.
+//
+// A connection is a socket to the partner plus the state of its one running call. Handles are
+// 32-bit numbers counted up from 1 and never reused within the process.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "client_trace.h"
+#include "connect_string.h"
+#include "error_record.h"
+#include "frame.h"
+#include "itab.h"
+#include "messages.h"
+#include "rfc/rfc.h"
+#include "socket.h"
+#include "table_stream.h"
+#include "type_registry.h"
+#include "values.h"
+
+namespace vxrfc {
+namespace {
+
+using rfc::net::Clock;
+using rfc::net::ReadStatus;
+using rfc::wire::MessageType;
+
+constexpr auto kConnectTimeout = std::chrono::seconds(10);
+constexpr auto kReplyTimeout = std::chrono::seconds(60);      // hello, logon, cleanup
+constexpr auto kCancelWait = std::chrono::milliseconds(500);  // RfcCancel waits this long for the ack
+constexpr auto kDrainTimeout = std::chrono::seconds(30);      // a later operation waits for the ack
+constexpr const char* kDefaultCodePage = "1100";
+
+std::atomic<RFC_PASSWORD_CHANGER> g_passwordChanger{nullptr};
+
+// Layouts of installed structures in the wire form, made once per handle.
+const rfc::Layout* WireLayout(RFC_TYPEHANDLE handle) {
+  static std::mutex mutex;
+  static std::unordered_map<RFC_TYPEHANDLE, std::unique_ptr<rfc::Layout>> cache;
+  const Layout* installed = TypeRegistry::Instance().Find(handle);
+  if (installed == nullptr) return nullptr;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto& slot = cache[handle];
+  if (!slot) {
+    std::vector<rfc::Field> fields;
+    for (const Field& f : installed->fields)
+      fields.push_back(rfc::Field{f.name, static_cast<rfc::FieldType>(f.type), static_cast<uint32_t>(f.offset),
+                                  static_cast<uint32_t>(f.length), f.decimals});
+    slot = std::make_unique<rfc::Layout>(installed->name.substr(0, 30), std::move(fields),
+                                         static_cast<uint32_t>(installed->length));
+  }
+  return slot.get();
+}
+
+std::string Upper(std::string_view s) { return rfc::wire::ToUpper(s); }
+
+std::string RecordName(const char* name, unsigned nlen) {
+  std::string n = nlen > 0 ? std::string(name, strnlen(name, nlen)) : std::string(name);
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  return Upper(n);
+}
+
+void CopyText(char* dst, size_t size, std::string_view text) {
+  const size_t n = std::min(size - 1, text.size());
+  std::memcpy(dst, text.data(), n);
+  dst[n] = '\0';
+}
+
+ErrorKey KeyOfPartnerError(std::string_view key) {
+  if (key == "RFC_VERSION") return ErrorKey::kVersion;
+  if (key == "RFC_LIMIT") return ErrorKey::kLimit;
+  if (key == "RFC_LOGON_FAILURE") return ErrorKey::kLogonFailure;
+  if (key == "RFC_CODEPAGE") return ErrorKey::kCodePage;
+  return ErrorKey::kProtocol;
+}
+
+class Connection {
+ public:
+  enum class State { kIdle, kCallSent, kDraining, kBroken };
+
+  RFC_HANDLE handle = 0;
+  ConnectParams params;
+  std::string target;  // host:port, for messages
+  rfc::net::Socket socket;
+  std::unique_ptr<rfc::net::MessageReader> reader;
+  rfc::wire::HelloAck hello;
+  bool compress = false;
+  bool loggedOn = false;
+  rfc::wire::LogonAck logon;
+  Secret ticket;
+  std::string ownCodePage;
+  std::unique_ptr<rfc::wire::CodePageConverter> outbound;  // ours -> partner's
+  std::unique_ptr<rfc::wire::CodePageConverter> inbound;   // partner's -> ours
+
+  std::mutex mutex;  // one operation at a time
+  State state = State::kIdle;
+  uint32_t nextCallId = 1;
+  uint32_t callId = 0;
+  std::string callFunction;
+  RFC_TABLE* callTables = nullptr;
+  std::string exceptionName;
+  Clock::time_point drainDeadline;
+
+  void trace(const std::string& line) const {
+    if (params.trace) WriteRuntimeTrace(handle, line);
+  }
+
+  RFC_RC broken(const char* operation, const std::string& why) {
+    state = State::kBroken;
+    socket.shutdown();
+    trace(std::string(operation) + ": connection lost: " + why);
+    return Fail(ErrorKey::kClosed, operation, "connection " + std::to_string(handle) + " to " + target + " is closed: " + why);
+  }
+
+  RFC_RC protocolError(const char* operation, const std::string& why) {
+    state = State::kBroken;
+    socket.shutdown();
+    trace(std::string(operation) + ": protocol error: " + why);
+    return Fail(ErrorKey::kProtocol, operation, "malformed reply from " + target + ": " + why);
+  }
+
+  bool send(MessageType type, const std::string& body, std::string* error) {
+    std::string frame;
+    if (!rfc::wire::AppendMessage(&frame, type, body, compress)) {
+      *error = "message too large";
+      return false;
+    }
+    return socket.sendAll(frame, error);
+  }
+
+  // Reads the next message; failures are turned into the error record and RFC codes.
+  RFC_RC read(const char* operation, MessageType* type, std::string_view* body, Clock::time_point deadline) {
+    std::string error;
+    const ReadStatus st = reader->next(type, body, deadline, &error);
+    switch (st) {
+      case ReadStatus::kFrame: break;
+      case ReadStatus::kClosed: return broken(operation, "the partner closed the connection");
+      case ReadStatus::kTimeout:
+        state = State::kBroken;
+        socket.shutdown();
+        return Fail(ErrorKey::kTimeout, operation, "no answer from " + target + " in time; connection closed");
+      case ReadStatus::kError:
+        if (error.rfind("frame of", 0) == 0) {
+          state = State::kBroken;
+          socket.shutdown();
+          return Fail(ErrorKey::kFrameTooLarge, operation, "from " + target + ": " + error);
+        }
+        return protocolError(operation, error);
+    }
+    if (*type == MessageType::kError) {
+      rfc::wire::ErrorMessage e;
+      if (!rfc::wire::Decode(*body, &e, &error)) return protocolError(operation, error);
+      state = State::kBroken;
+      socket.shutdown();
+      return Fail(KeyOfPartnerError(e.key), operation, "partner " + target + " reports: " + e.message);
+    }
+    return RFC_OK;
+  }
+
+  // Skips the abandoned reply until the partner confirms the cancel. With a deadline it
+  // returns RFC_OK when the time is up and the connection is still draining.
+  RFC_RC drain(const char* operation, Clock::time_point deadline) {
+    while (state == State::kDraining) {
+      if (deadline != Clock::time_point::max()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || !reader->poll(left)) return RFC_OK;
+      }
+      MessageType type;
+      std::string_view body;
+      if (const RFC_RC rc = read(operation, &type, &body, drainDeadline); rc != RFC_OK) {
+        if (Clock::now() >= drainDeadline)
+          return Fail(ErrorKey::kTimeout, operation, "the cancelled call on " + target + " did not end; connection closed");
+        return rc;
+      }
+      if (type == MessageType::kCancelAck) {
+        uint32_t id = 0;
+        std::string error;
+        if (!rfc::wire::DecodeCallId(body, &id, &error)) return protocolError(operation, error);
+        if (id == callId) state = State::kIdle;
+      }
+      // Everything else is the abandoned reply and its rows.
+    }
+    return RFC_OK;
+  }
+
+  // Makes the connection ready for a new request.
+  RFC_RC ready(const char* operation) {
+    if (state == State::kBroken)
+      return Fail(ErrorKey::kClosed, operation, "connection " + std::to_string(handle) + " to " + target + " is closed");
+    if (state == State::kCallSent)
+      return Fail(ErrorKey::kInvalidState, operation,
+                  "connection " + std::to_string(handle) + " is busy with a call of " + callFunction);
+    if (state == State::kDraining) {
+      if (const RFC_RC rc = drain(operation, Clock::time_point::max()); rc != RFC_OK) return rc;
+    }
+    return ensureLoggedOn(operation);
+  }
+
+  RFC_RC ensureLoggedOn(const char* operation);
+  RFC_RC handshake(const char* operation);
+};
+
+RFC_RC SetOwnCodePage(Connection& c, const std::string& codePage, const char* op);
+
+std::mutex g_handlesMutex;
+std::unordered_map<RFC_HANDLE, std::shared_ptr<Connection>> g_handles;
+uint32_t g_lastHandle = 0;
+
+std::shared_ptr<Connection> Find(RFC_HANDLE handle, const char* operation) {
+  {
+    std::lock_guard<std::mutex> lock(g_handlesMutex);
+    auto it = g_handles.find(handle);
+    if (it != g_handles.end()) return it->second;
+  }
+  Fail(ErrorKey::kInvalidHandle, operation,
+       handle == 0 ? std::string("connection handle 0 is no connection")
+                   : "connection handle " + std::to_string(handle) + " is not open");
+  return nullptr;
+}
+
+RFC_RC Connection::handshake(const char* operation) {
+  rfc::wire::Hello h;
+  h.features = params.wan_conn ? rfc::wire::kFeatureCompression : 0;
+  h.codePage = params.codepage;
+  h.program = "vxrfc";
+  char host[256] = "";
+  gethostname(host, sizeof host - 1);
+  h.host = host;
+  std::string error;
+  if (!send(MessageType::kHello, rfc::wire::Encode(h), &error))
+    return Fail(ErrorKey::kConnectFailed, operation, "cannot talk to " + target + ": " + error);
+  MessageType type;
+  std::string_view body;
+  if (const RFC_RC rc = read(operation, &type, &body, Clock::now() + kReplyTimeout); rc != RFC_OK) return rc;
+  if (type != MessageType::kHelloAck || !rfc::wire::Decode(body, &hello, &error))
+    return protocolError(operation, type != MessageType::kHelloAck ? "expected HELLO_ACK" : error);
+  if (hello.version != rfc::wire::kProtocolVersion)
+    return Fail(ErrorKey::kVersion, operation, target + " speaks protocol version " + std::to_string(hello.version));
+  compress = params.wan_conn && (hello.features & rfc::wire::kFeatureCompression) != 0;
+  return RFC_OK;
+}
+
+RFC_RC Connection::ensureLoggedOn(const char* operation) {
+  if (loggedOn) return RFC_OK;
+  rfc::wire::Logon m;
+  m.client = params.client;
+  m.user = params.toupper ? Upper(params.user) : params.user;
+  m.password = params.toupper ? Upper(params.passwd.value()) : params.passwd.value();
+  m.ticket = params.has(ConnectKey::kMySapSso2) ? params.mysapsso2.value() : std::string();
+  m.language = params.lang;
+  m.wantsTicket = params.getsso2;
+  const bool byTicket = !m.ticket.empty();
+  std::string error;
+  const bool sent = send(MessageType::kLogon, rfc::wire::Encode(m), &error);
+  Secret wipePassword;
+  wipePassword.Assign(m.password);
+  std::fill(m.password.begin(), m.password.end(), '\0');
+  std::fill(m.ticket.begin(), m.ticket.end(), '\0');
+  if (!sent) return broken(operation, error);
+  for (int round = 0;; ++round) {
+    MessageType type;
+    std::string_view body;
+    if (const RFC_RC rc = read(operation, &type, &body, Clock::now() + kReplyTimeout); rc != RFC_OK) {
+      if (rc == RFC_CLOSED && round > 0)
+        return Fail(ErrorKey::kPasswordChange, operation, "the partner ended the logon during the password change");
+      return rc;
+    }
+    rfc::wire::LogonAck ack;
+    if (type != MessageType::kLogonAck || !rfc::wire::Decode(body, &ack, &error))
+      return protocolError(operation, type != MessageType::kLogonAck ? "expected LOGON_ACK" : error);
+    if (ack.outcome == rfc::wire::LogonOutcome::kAccepted) {
+      if (ack.ticket.size() > RFC_TICKET_MAX_LENGTH)
+        return Fail(ErrorKey::kTicket, operation, "the partner issued a ticket longer than " +
+                                                      std::to_string(RFC_TICKET_MAX_LENGTH) + " bytes");
+      ticket.Assign(ack.ticket);
+      std::fill(ack.ticket.begin(), ack.ticket.end(), '\0');
+      ack.ticket.clear();
+      logon = ack;
+      loggedOn = true;
+      trace("logon of " + logon.user + " client " + logon.client + (byTicket ? " by ticket" : "") + " accepted");
+      return RFC_OK;
+    }
+    if (ack.outcome == rfc::wire::LogonOutcome::kRefused || round > 0) {
+      state = State::kBroken;
+      socket.shutdown();
+      trace("logon refused: " + ack.message);
+      const std::string who = byTicket ? std::string("logon ticket") : "user " + Upper(params.user);
+      return Fail(byTicket ? ErrorKey::kTicket : round > 0 ? ErrorKey::kPasswordChange : ErrorKey::kLogonFailure,
+                  operation, "logon of " + who + " refused by " + target + ": " + ack.message);
+    }
+    // The partner wants a new password before the logon completes.
+    const bool initial = ack.outcome == rfc::wire::LogonOutcome::kPasswordInitial;
+    RFC_PASSWORD_CHANGER changer = g_passwordChanger.load();
+    if (changer == nullptr) {
+      state = State::kBroken;
+      socket.shutdown();
+      return Fail(ErrorKey::kPasswordChange, operation,
+                  "the password of user " + Upper(params.user) + " is " + (initial ? "initial" : "expired") +
+                      " and must be changed, but no password changer is registered");
+    }
+    char fresh[RFC_PASSWORD_MAX_LENGTH + 1] = {};
+    const RFC_RC crc = changer(initial ? SAP_PASS_INITIAL : SAP_PASS_EXPIRED, fresh, static_cast<int>(sizeof fresh));
+    fresh[sizeof fresh - 1] = '\0';
+    Secret newPassword;
+    newPassword.Assign(fresh);
+    std::memset(fresh, 0, sizeof fresh);
+    if (crc != RFC_OK || newPassword.empty()) {
+      state = State::kBroken;
+      socket.shutdown();
+      return Fail(ErrorKey::kPasswordChange, operation,
+                  "the password of user " + Upper(params.user) + " must be changed and the password changer gave none");
+    }
+    std::string body2 = rfc::wire::EncodePasswordChange(newPassword.value());
+    const bool ok = send(MessageType::kPasswordChange, body2, &error);
+    std::fill(body2.begin(), body2.end(), '\0');
+    if (!ok) return broken(operation, error);
+    trace("new password sent for user " + Upper(params.user));
+  }
+}
+
+// ---- building and taking values -----------------------------------------------------------------
+
+RFC_RC BuildValues(Connection& c, const RFC_PARAMETER* list, std::vector<rfc::wire::WireValue>* out) {
+  std::string error;
+  for (const RFC_PARAMETER* p = list; p != nullptr && p->name != nullptr; ++p) {
+    rfc::wire::WireValue v;
+    v.name = RecordName(p->name, p->nlen);
+    if (v.name.empty() || v.name.size() > rfc::wire::kMaxNameLength)
+      return Fail(ErrorKey::kInvalidParameter, "RfcCall", "parameter name '" + v.name + "' empty or longer than 30");
+    v.field.name = v.name;
+    if (p->type == RFCTYPE_STRING) {
+      v.kind = rfc::wire::ValueKind::kString;
+      const char* text = p->addr != nullptr ? *static_cast<char* const*>(p->addr) : nullptr;
+      v.data = text != nullptr ? text : "";
+      if (c.outbound && c.outbound->active()) v.data = c.outbound->convert(v.data);
+      if (v.data.size() > rfc::wire::kMaxMessageSize / 2)
+        return Fail(ErrorKey::kLimit, "RfcCall", "string parameter " + v.name + " is too large");
+    } else if (rfc::wire::IsScalarTypeCode(p->type)) {
+      v.kind = rfc::wire::ValueKind::kScalar;
+      v.field.type = static_cast<rfc::FieldType>(p->type);
+      v.field.length = p->leng;
+      if (const uint32_t fixed = rfc::wire::FixedLength(v.field.type); fixed != 0 && p->leng != fixed)
+        return Fail(ErrorKey::kInvalidParameter, "RfcCall",
+                    "parameter " + v.name + ": length " + std::to_string(p->leng) + " is wrong for its type");
+      if (p->leng == 0 || p->leng > rfc::wire::kMaxRecordLength || p->addr == nullptr)
+        return Fail(ErrorKey::kInvalidParameter, "RfcCall", "parameter " + v.name + " has no value or length 0");
+      if (v.field.type == rfc::FieldType::kBcd) v.field.decimals = 0;
+      v.data.assign(static_cast<const char*>(p->addr), p->leng);
+      if (v.field.type == rfc::FieldType::kChar && c.outbound && c.outbound->active())
+        c.outbound->convertField(static_cast<const char*>(p->addr), p->leng, v.data.data(), p->leng);
+    } else if (const rfc::Layout* layout = WireLayout(p->type)) {
+      if (p->leng != layout->length() || p->addr == nullptr)
+        return Fail(ErrorKey::kInvalidParameter, "RfcCall",
+                    "parameter " + v.name + ": length " + std::to_string(p->leng) + " differs from the " +
+                        std::to_string(layout->length()) + " bytes of structure " + layout->name());
+      v.kind = rfc::wire::ValueKind::kStructure;
+      v.layout = std::make_shared<rfc::Layout>(*layout);
+      v.data.assign(static_cast<const char*>(p->addr), p->leng);
+      if (c.outbound && c.outbound->active()) {
+        rfc::wire::RecordConverter conv(*layout, *layout, c.outbound.get());
+        conv.convert(static_cast<const char*>(p->addr), v.data.data(), &error);
+      }
+    } else {
+      return Fail(ErrorKey::kUnknownType, "RfcCall",
+                  "parameter " + v.name + ": type " + std::to_string(p->type) + " is neither a type code nor an installed structure");
+    }
+    out->push_back(std::move(v));
+  }
+  return RFC_OK;
+}
+
+// Writes a returned value into a caller's record.
+bool TakeValue(Connection& c, const rfc::wire::WireValue& v, RFC_PARAMETER* p, std::string* error) {
+  const rfc::wire::CodePageConverter* cp = c.inbound.get();
+  if (p->type == RFCTYPE_STRING) {
+    if (p->addr == nullptr) return true;
+    std::string text;
+    if (v.kind == rfc::wire::ValueKind::kString) text = cp && cp->active() ? cp->convert(v.data) : v.data;
+    else if (v.kind == rfc::wire::ValueKind::kScalar) text = rfc::FieldRef(v.field, const_cast<char*>(v.data.data())).text();
+    else text = v.data;
+    unsigned char* s = RfcAllocString(text.size());
+    if (s == nullptr) {
+      *error = "out of memory for string parameter " + v.name;
+      return false;
+    }
+    std::memcpy(s, text.data(), text.size());
+    *static_cast<char**>(p->addr) = reinterpret_cast<char*>(s);
+    return true;
+  }
+  if (p->addr == nullptr || p->leng == 0) return true;
+  char* dst = static_cast<char*>(p->addr);
+  if (const rfc::Layout* layout = WireLayout(p->type)) {
+    if (p->leng != layout->length()) {
+      *error = "parameter " + v.name + ": length differs from its structure";
+      return false;
+    }
+    if (v.kind == rfc::wire::ValueKind::kStructure) {
+      rfc::wire::RecordConverter conv(*v.layout, *layout, cp);
+      if (!conv.convert(v.data.data(), dst, error)) {
+        *error = "parameter " + v.name + ": " + *error;
+        return false;
+      }
+    } else {
+      std::memcpy(dst, v.data.data(), std::min<size_t>(v.data.size(), p->leng));
+    }
+    return true;
+  }
+  if (!rfc::wire::IsScalarTypeCode(p->type)) {
+    *error = "parameter " + v.name + ": unknown type " + std::to_string(p->type);
+    return false;
+  }
+  rfc::Field to{v.name, static_cast<rfc::FieldType>(p->type), 0, p->leng, 0};
+  if (v.kind == rfc::wire::ValueKind::kString) {
+    try {
+      rfc::FieldRef(to, dst).setText(cp && cp->active() ? cp->convert(v.data) : v.data);
+    } catch (const std::exception& e) {
+      *error = "parameter " + v.name + ": " + e.what();
+      return false;
+    }
+    return true;
+  }
+  rfc::Field from = v.field;
+  if (v.kind == rfc::wire::ValueKind::kStructure) {
+    // A structure taken as a flat character or byte field: its bytes as they stand.
+    std::memcpy(dst, v.data.data(), std::min<size_t>(v.data.size(), p->leng));
+    if (v.data.size() < p->leng) std::memset(dst + v.data.size(), p->type == RFCTYPE_CHAR ? ' ' : 0, p->leng - v.data.size());
+    return true;
+  }
+  if (from.type == to.type && from.length == to.length && to.type == rfc::FieldType::kBcd) to.decimals = from.decimals;
+  if (!rfc::wire::ConvertField(from, v.data.data(), to, dst, cp, error)) {
+    *error = "parameter " + v.name + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exporting, RFC_TABLE* tables) {
+  const char* op = "RfcCall";
+  if (function == nullptr || *function == '\0' || std::strlen(function) > rfc::wire::kMaxNameLength)
+    return Fail(ErrorKey::kInvalidParameter, op, "function name missing or longer than 30 characters");
+  if (const RFC_RC rc = c.ready(op); rc != RFC_OK) return rc;
+  rfc::wire::CallHeader call;
+  call.callId = c.nextCallId++;
+  call.function = Upper(function);
+  if (const RFC_RC rc = BuildValues(c, exporting, &call.values); rc != RFC_OK) return rc;
+  std::vector<RowStore*> stores;
+  std::vector<std::unique_ptr<RowStore>> converted;
+  for (RFC_TABLE* t = tables; t != nullptr && t->name != nullptr; ++t) {
+    rfc::wire::WireTableHeader h;
+    h.name = RecordName(t->name, t->nlen);
+    if (h.name.empty() || h.name.size() > rfc::wire::kMaxNameLength)
+      return Fail(ErrorKey::kInvalidParameter, op, "table name '" + h.name + "' empty or longer than 30");
+    RowStore* store = t->ithandle != nullptr ? RowStore::FromHandle(t->ithandle) : nullptr;
+    if (t->ithandle != nullptr && store == nullptr)
+      return Fail(ErrorKey::kInvalidParameter, op, "table " + h.name + ": the internal table handle is not a table");
+    if (t->leng == 0 || (store != nullptr && store->row_length() != t->leng))
+      return Fail(ErrorKey::kInvalidParameter, op,
+                  "table " + h.name + ": row length " + std::to_string(t->leng) + " differs from its internal table");
+    h.rowLength = t->leng;
+    const rfc::Layout* layout = t->type == RFCTYPE_CHAR ? nullptr : WireLayout(t->type);
+    if (t->type != RFCTYPE_CHAR && layout == nullptr)
+      return Fail(ErrorKey::kUnknownType, op, "table " + h.name + ": type " + std::to_string(t->type) + " is not an installed structure");
+    if (layout != nullptr && layout->length() != t->leng)
+      return Fail(ErrorKey::kInvalidParameter, op, "table " + h.name + ": row length differs from structure " + layout->name());
+    if (layout != nullptr) h.layout = std::make_shared<rfc::Layout>(*layout);
+    h.rows = store != nullptr ? store->size() : 0;
+    if (layout != nullptr && store != nullptr && h.rows > 0 && c.outbound && c.outbound->active()) {
+      // Character fields leave in the partner's code page.
+      auto copy = std::make_unique<RowStore>(h.name, t->leng);
+      rfc::wire::RecordConverter conv(*layout, *layout, c.outbound.get());
+      std::string error;
+      for (size_t r = 0; r < store->size(); ++r) {
+        void* dst = copy->Append();
+        if (dst == nullptr) return Fail(ErrorKey::kNoMemory, op, "out of memory converting table " + h.name);
+        conv.convert(static_cast<const char*>(store->Row(r)), static_cast<char*>(dst), &error);
+      }
+      store = copy.get();
+      converted.push_back(std::move(copy));
+    }
+    stores.push_back(store);
+    call.tables.push_back(std::move(h));
+  }
+  std::string frame, error;
+  if (!rfc::wire::AppendMessage(&frame, MessageType::kCall, rfc::wire::Encode(call), c.compress))
+    return Fail(ErrorKey::kLimit, op, "the parameters of " + call.function + " exceed the message limit");
+  if (!c.socket.sendAll(frame, &error)) return c.broken(op, error);
+  for (size_t i = 0; i < stores.size(); ++i) {
+    if (stores[i] != nullptr && stores[i]->size() > 0 &&
+        !rfc::wire::SendTableRows(&c.socket, static_cast<uint32_t>(i), *stores[i], c.compress, &error))
+      return c.broken(op, error);
+  }
+  c.callId = call.callId;
+  c.callFunction = call.function;
+  c.callTables = tables;
+  c.state = Connection::State::kCallSent;
+  c.trace("RfcCall " + call.function + " (" + std::to_string(call.values.size()) + " parameters, " +
+          std::to_string(call.tables.size()) + " tables)");
+  return RFC_OK;
+}
+
+RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
+  const char* op = "RfcReceive";
+  if (c.state == Connection::State::kBroken)
+    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(c.handle) + " to " + c.target + " is closed");
+  if (c.state != Connection::State::kCallSent)
+    return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(c.handle));
+  if (tables == nullptr) tables = c.callTables;
+  MessageType type;
+  std::string_view body;
+  if (const RFC_RC rc = c.read(op, &type, &body, Clock::time_point::max()); rc != RFC_OK) return rc;
+  rfc::wire::ReplyHeader reply;
+  std::string error;
+  if (type != MessageType::kReply || !rfc::wire::Decode(body, &reply, &error))
+    return c.protocolError(op, type != MessageType::kReply ? std::string("expected REPLY, got ") + rfc::wire::MessageTypeName(type) : error);
+  if (reply.callId != c.callId) return c.protocolError(op, "reply to another call");
+  if (reply.status == rfc::wire::ReplyStatus::kAbapException) {
+    c.state = Connection::State::kIdle;
+    c.exceptionName = reply.key;
+    if (exception != nullptr) *exception = c.exceptionName.c_str();
+    c.trace("RfcReceive " + c.callFunction + ": exception " + reply.key);
+    return Fail(ErrorKey::kAbapException, op,
+                reply.message.empty() || reply.message == reply.key ? reply.key : reply.key + ": " + reply.message);
+  }
+  if (reply.status == rfc::wire::ReplyStatus::kSystemFailure) {
+    c.state = Connection::State::kIdle;
+    c.trace("RfcReceive " + c.callFunction + ": system failure " + reply.key);
+    const std::string key = reply.key.empty() ? std::string("RFC_SYSTEM_FAILURE") : reply.key.substr(0, 32);
+    return FailWith(RFC_ERROR_SYSTEM, key, RFC_SYS_EXCEPTION, op, reply.message);
+  }
+  std::string valueError;
+  for (RFC_PARAMETER* p = importing; p != nullptr && p->name != nullptr; ++p) {
+    const std::string name = RecordName(p->name, p->nlen);
+    for (const rfc::wire::WireValue& v : reply.values) {
+      if (v.name == name && valueError.empty()) TakeValue(c, v, p, &valueError);
+    }
+  }
+  rfc::wire::TableReceiver receiver(reply.tables, c.inbound.get());
+  for (size_t i = 0; i < reply.tables.size(); ++i) {
+    for (RFC_TABLE* t = tables; t != nullptr && t->name != nullptr; ++t) {
+      if (RecordName(t->name, t->nlen) != reply.tables[i].name || t->itmode == RFC_ITMODE_BYVALUE || t->leng == 0) continue;
+      if (t->ithandle == nullptr) t->ithandle = ItCreate(reply.tables[i].name.c_str(), t->leng, 0, 0);
+      RowStore* store = RowStore::FromHandle(t->ithandle);
+      if (store == nullptr || store->row_length() != t->leng) break;
+      store->Clear();
+      const rfc::Layout* layout = t->type == RFCTYPE_CHAR ? nullptr : WireLayout(t->type);
+      receiver.target(i, store, reply.tables[i].layout ? layout : nullptr);
+      break;
+    }
+  }
+  if (!receiver.run(c.reader.get(), Clock::time_point::max(), &error)) {
+    if (receiver.closed()) return c.broken(op, error);
+    return c.protocolError(op, error);
+  }
+  c.state = Connection::State::kIdle;
+  if (!valueError.empty()) return Fail(ErrorKey::kProtocol, op, valueError);
+  c.trace("RfcReceive " + c.callFunction + ": ok");
+  return RFC_OK;
+}
+
+RFC_HANDLE Open(const char* text) {
+  const char* op = "RfcOpenEx";
+  if (text == nullptr) {
+    Fail(ErrorKey::kInvalidParameter, op, "connect string missing");
+    return 0;
+  }
+  auto c = std::make_shared<Connection>();
+  std::string error;
+  if (!ParseConnectString(text, &c->params, &error)) {
+    Fail(ErrorKey::kConnectString, op, error);
+    return 0;
+  }
+  if (!c->params.dest.empty() && !ApplyDestination(&c->params, IniFilePath(), &error)) {
+    Fail(ErrorKey::kDestination, op, error);
+    return 0;
+  }
+  if (c->params.snc_mode) {
+    Fail(ErrorKey::kSncUnavailable, op,
+         "SNC_MODE=1: secure network connections are not available in this runtime; the connection is not opened");
+    return 0;
+  }
+  if (!CheckTarget(c->params, &error)) {
+    Fail(ErrorKey::kConnectString, op, error);
+    return 0;
+  }
+  const ConnectParams& p = c->params;
+  if (!p.ashost_route.empty() || !p.r3name_route.empty()) {
+    Fail(ErrorKey::kNotAvailable, op, "route strings are not supported; connect to the host directly");
+    return 0;
+  }
+  if (!p.codepage.empty() && rfc::wire::CharsetOfCodePage(p.codepage) == nullptr) {
+    Fail(ErrorKey::kCodePage, op, "CODEPAGE=" + p.codepage + " is not a code page this runtime converts");
+    return 0;
+  }
+  std::string host;
+  int port = 0;
+  if (!p.gwhost.empty()) {
+    host = p.gwhost;
+    port = ServicePort(p.gwserv);
+    if (port == 0) {
+      Fail(ErrorKey::kConnectString, op, "GWSERV=" + p.gwserv + " names no port");
+      return 0;
+    }
+  } else if (!p.ashost.empty()) {
+    host = p.ashost;
+    port = 3300 + std::max(p.sysnr, 0);
+  } else {
+    const int msport = !p.msserv.empty() ? ServicePort(p.msserv) : 3600 + std::max(p.sysnr, 0);
+    if (msport == 0) {
+      Fail(ErrorKey::kConnectString, op, "MSSERV=" + p.msserv + " names no port");
+      return 0;
+    }
+    rfc::net::Socket ms = rfc::net::Socket::Connect(p.mshost, static_cast<uint16_t>(msport), kConnectTimeout, &error);
+    if (!ms.valid()) {
+      Fail(ErrorKey::kConnectFailed, op, "message server: " + error);
+      return 0;
+    }
+    rfc::wire::ServerLookup q{p.r3name, p.group};
+    std::string frame;
+    rfc::wire::AppendMessage(&frame, MessageType::kServerLookup, rfc::wire::Encode(q), false);
+    rfc::net::MessageReader reader(&ms);
+    MessageType type;
+    std::string_view body;
+    rfc::wire::ServerAddress a;
+    if (!ms.sendAll(frame, &error) ||
+        reader.next(&type, &body, Clock::now() + kReplyTimeout, &error) != ReadStatus::kFrame ||
+        type != MessageType::kServerAddress || !rfc::wire::Decode(body, &a, &error)) {
+      Fail(ErrorKey::kConnectFailed, op,
+           "message server " + p.mshost + ":" + std::to_string(msport) + " gave no usable answer" +
+               (error.empty() ? std::string() : ": " + error));
+      return 0;
+    }
+    if (!a.found) {
+      Fail(ErrorKey::kNoServer, op, "message server " + p.mshost + ": " + a.message);
+      return 0;
+    }
+    host = a.host;
+    port = a.port;
+  }
+  if (port <= 0 || port > 65535) {
+    Fail(ErrorKey::kConnectString, op, "port " + std::to_string(port) + " out of range");
+    return 0;
+  }
+  c->target = host + ":" + std::to_string(port);
+  c->socket = rfc::net::Socket::Connect(host, static_cast<uint16_t>(port), kConnectTimeout, &error);
+  if (!c->socket.valid()) {
+    Fail(ErrorKey::kConnectFailed, op, error);
+    return 0;
+  }
+  c->reader = std::make_unique<rfc::net::MessageReader>(&c->socket);
+  if (c->handshake(op) != RFC_OK) return 0;
+  // Without CODEPAGE= this side speaks the partner's code page: nothing is converted.
+  if (const RFC_RC rc = SetOwnCodePage(*c, !p.codepage.empty() ? p.codepage : c->hello.codePage, op); rc != RFC_OK)
+    return 0;
+  {
+    std::lock_guard<std::mutex> lock(g_handlesMutex);
+    if (g_lastHandle == UINT32_MAX) {
+      Fail(ErrorKey::kLimit, op, "every connection handle of this process has been used");
+      return 0;
+    }
+    c->handle = ++g_lastHandle;
+    g_handles[c->handle] = c;
+  }
+  c->trace("RfcOpenEx " + DescribeForTrace(c->params) + " -> " + c->target + " system " + c->hello.systemId +
+           " release " + c->hello.release);
+  if (p.lcheck) {
+    std::lock_guard<std::mutex> lock(c->mutex);
+    if (c->ensureLoggedOn(op) != RFC_OK) {
+      std::lock_guard<std::mutex> hl(g_handlesMutex);
+      g_handles.erase(c->handle);
+      return 0;
+    }
+  }
+  return c->handle;
+}
+
+RFC_RC SetOwnCodePage(Connection& c, const std::string& codePage, const char* op) {
+  try {
+    auto out = std::make_unique<rfc::wire::CodePageConverter>(codePage, c.hello.codePage);
+    auto in = std::make_unique<rfc::wire::CodePageConverter>(c.hello.codePage, codePage);
+    c.outbound = std::move(out);
+    c.inbound = std::move(in);
+  } catch (const std::exception& e) {
+    return Fail(ErrorKey::kCodePage, op, e.what());
+  }
+  c.ownCodePage = codePage;
+  return RFC_OK;
+}
+
+}  // namespace
+}  // namespace vxrfc
+
+using vxrfc::Connection;
+using vxrfc::ErrorKey;
+using vxrfc::Fail;
+
+extern "C" {
+
+RFC_API RFC_HANDLE RfcOpenEx(const char* connect_string, RFC_ERROR_INFO_EX* error) {
+  const RFC_HANDLE h = vxrfc::Open(connect_string);
+  if (h == 0 && error != nullptr) RfcLastErrorEx(error);
+  return h;
+}
+
+RFC_API int RfcIsValidHandle(RFC_HANDLE handle, RFC_ERROR_INFO_EX* error) {
+  auto c = vxrfc::Find(handle, "RfcIsValidHandle");
+  int rc = RFC_INVALID_HANDLE;
+  if (c) {
+    std::lock_guard<std::mutex> lock(c->mutex);
+    rc = c->state == Connection::State::kBroken
+             ? Fail(ErrorKey::kClosed, "RfcIsValidHandle", "connection " + std::to_string(handle) + " to " + c->target + " is closed")
+             : RFC_OK;
+  }
+  if (rc != RFC_OK && error != nullptr) RfcLastErrorEx(error);
+  return rc;
+}
+
+RFC_API void RfcClose(RFC_HANDLE handle) {
+  std::shared_ptr<Connection> c;
+  {
+    std::lock_guard<std::mutex> lock(vxrfc::g_handlesMutex);
+    auto it = vxrfc::g_handles.find(handle);
+    if (it == vxrfc::g_handles.end()) return;
+    c = it->second;
+    vxrfc::g_handles.erase(it);
+  }
+  // A thread blocked on this connection wakes up with RFC_CLOSED.
+  c->socket.shutdown();
+  std::lock_guard<std::mutex> lock(c->mutex);
+  if (c->state != Connection::State::kBroken) {
+    std::string frame, error;
+    rfc::wire::AppendMessage(&frame, rfc::wire::MessageType::kClose, std::string(), false);
+    c->socket.sendAll(frame, &error);
+  }
+  c->trace("RfcClose");
+  c->state = Connection::State::kBroken;
+  c->socket.close();
+}
+
+RFC_API RFC_RC RfcCleanupContext(RFC_HANDLE handle) {
+  const char* op = "RfcCleanupContext";
+  auto c = vxrfc::Find(handle, op);
+  if (!c) return RFC_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(c->mutex);
+  if (const RFC_RC rc = c->ready(op); rc != RFC_OK) return rc;
+  std::string error;
+  if (!c->send(rfc::wire::MessageType::kCleanup, std::string(), &error)) return c->broken(op, error);
+  rfc::wire::MessageType type;
+  std::string_view body;
+  if (const RFC_RC rc = c->read(op, &type, &body, vxrfc::Clock::now() + vxrfc::kReplyTimeout); rc != RFC_OK) return rc;
+  if (type != rfc::wire::MessageType::kCleanupAck) return c->protocolError(op, "expected CLEANUP_ACK");
+  c->trace("RfcCleanupContext");
+  return RFC_OK;
+}
+
+RFC_API RFC_RC RfcRegisterPasswordChanger(RFC_PASSWORD_CHANGER changer) {
+  vxrfc::g_passwordChanger = changer;
+  return RFC_OK;
+}
+
+RFC_API RFC_RC RfcGetTicket(RFC_HANDLE handle, char* ticket) {
+  const char* op = "RfcGetTicket";
+  if (ticket == nullptr) return Fail(ErrorKey::kInvalidParameter, op, "ticket buffer missing");
+  ticket[0] = '\0';
+  auto c = vxrfc::Find(handle, op);
+  if (!c) return RFC_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(c->mutex);
+  if (const RFC_RC rc = c->ready(op); rc != RFC_OK) return rc;
+  if (!c->params.getsso2) return Fail(ErrorKey::kTicket, op, "the connection was opened without GETSSO2=1");
+  if (c->ticket.empty()) return Fail(ErrorKey::kTicket, op, "the partner issued no ticket for user " + c->logon.user);
+  vxrfc::CopyText(ticket, RFC_TICKET_BUFFER_SIZE, c->ticket.value());
+  c->trace("RfcGetTicket: ticket handed out");
+  return RFC_OK;
+}
+
+RFC_API RFC_RC RfcGetAttributes(RFC_HANDLE handle, RFC_ATTRIBUTES* a) {
+  const char* op = "RfcGetAttributes";
+  if (a == nullptr) return Fail(ErrorKey::kInvalidParameter, op, "attributes record missing");
+  std::memset(a, 0, sizeof *a);
+  auto c = vxrfc::Find(handle, op);
+  if (!c) return RFC_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(c->mutex);
+  using vxrfc::CopyText;
+  const auto& p = c->params;
+  const auto& h = c->hello;
+  char host[101] = "";
+  gethostname(host, sizeof host - 1);
+  CopyText(a->destination, sizeof a->destination, p.dest);
+  CopyText(a->own_host, sizeof a->own_host, host);
+  CopyText(a->partner_host, sizeof a->partner_host, h.host);
+  CopyText(a->system_number, sizeof a->system_number, h.systemNumber);
+  CopyText(a->system_id, sizeof a->system_id, h.systemId);
+  CopyText(a->client, sizeof a->client, c->loggedOn ? c->logon.client : p.client);
+  CopyText(a->user, sizeof a->user, c->loggedOn ? c->logon.user : vxrfc::Upper(p.user));
+  CopyText(a->language, sizeof a->language, p.lang);
+  CopyText(a->trace, sizeof a->trace, p.trace ? "1" : "0");
+  CopyText(a->own_codepage, sizeof a->own_codepage, c->ownCodePage);
+  CopyText(a->partner_codepage, sizeof a->partner_codepage, h.codePage);
+  CopyText(a->role, sizeof a->role, "C");
+  int major = 0, minor = 0, patch = 0;
+  RfcGetPatchLevel(&major, &minor, &patch);
+  CopyText(a->own_release, sizeof a->own_release, std::to_string(major) + std::to_string(minor) + std::to_string(patch));
+  CopyText(a->partner_release, sizeof a->partner_release, h.release);
+  CopyText(a->kernel_release, sizeof a->kernel_release, h.kernelRelease);
+  CopyText(a->partner_type, sizeof a->partner_type, "3");
+  CopyText(a->own_bytes_per_char, sizeof a->own_bytes_per_char,
+           c->ownCodePage == "4102" || c->ownCodePage == "4103" ? "2" : "1");
+  CopyText(a->partner_bytes_per_char, sizeof a->partner_bytes_per_char, std::to_string(h.bytesPerChar));
+  CopyText(a->program, sizeof a->program, "vxrfc");
+  CopyText(a->session_id, sizeof a->session_id, h.sessionId);
+  CopyText(a->compression, sizeof a->compression, c->compress ? "1" : "0");
+  if (c->state == Connection::State::kBroken)
+    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " to " + c->target + " is closed");
+  return RFC_OK;
+}
+
+RFC_API RFC_RC RfcGetCodePagesInfo(RFC_HANDLE handle, char* partner_codepage, char* own_codepage,
+                                   char* wire_codepage, char* conversion, int* own_bytes_per_char,
+                                   int* partner_bytes_per_char) {
+  const char* op = "RfcGetCodePagesInfo";
+  if (!partner_codepage || !own_codepage || !wire_codepage || !conversion || !own_bytes_per_char ||
+      !partner_bytes_per_char)
+    return Fail(ErrorKey::kInvalidParameter, op, "an output is missing");
+  auto c = vxrfc::Find(handle, op);
+  if (!c) return RFC_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(c->mutex);
+  vxrfc::CopyText(partner_codepage, RFC_CODEPAGE_SIZE, c->hello.codePage);
+  vxrfc::CopyText(own_codepage, RFC_CODEPAGE_SIZE, c->ownCodePage);
+  vxrfc::CopyText(wire_codepage, RFC_CODEPAGE_SIZE, c->hello.codePage);
+  vxrfc::CopyText(conversion, 2, c->ownCodePage != c->hello.codePage ? "1" : "0");
+  *own_bytes_per_char = c->ownCodePage == "4102" || c->ownCodePage == "4103" ? 2 : 1;
+  *partner_bytes_per_char = c->hello.bytesPerChar;
+  return RFC_OK;
+}
+
+RFC_API RFC_RC RfcSetCodePage(RFC_HANDLE handle, const char* codepage) {
+  const char* op = "RfcSetCodePage";
+  if (codepage == nullptr) return Fail(ErrorKey::kInvalidParameter, op, "code page missing");
+  auto c = vxrfc::Find(handle, op);
+  if (!c) return RFC_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(c->mutex);
+  if (rfc::wire::CharsetOfCodePage(codepage) == nullptr)
+    return Fail(ErrorKey::kCodePage, op, std::string("code page ") + std::string(codepage).substr(0, 8) + " is not one this runtime converts");
+  if (c->state == Connection::State::kCallSent || c->state == Connection::State::kDraining)
+    return Fail(ErrorKey::kInvalidState, op, "a call is running on connection " + std::to_string(handle));
+  const RFC_RC rc = vxrfc::SetOwnCodePage(*c, codepage, op);
+  if (rc == RFC_OK) c->trace(std::string("RfcSetCodePage ") + codepage);
+  return rc;
+}
+
+RFC_API RFC_RC RfcCall(RFC_HANDLE handle, const char* function, const RFC_PARAMETER* exporting, RFC_TABLE* tables) {
+  auto c = vxrfc::Find(handle, "RfcCall");
+  if (!c) return RFC_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(c->mutex);
+  return vxrfc::DoCall(*c, function, exporting, tables);
+}
+
+RFC_API RFC_RC RfcListen(RFC_HANDLE handle) {
+  const char* op = "RfcListen";
+  auto c = vxrfc::Find(handle, op);
+  if (!c) return RFC_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(c->mutex);
+  if (c->state == Connection::State::kBroken)
+    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " to " + c->target + " is closed");
+  if (c->state != Connection::State::kCallSent)
+    return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
+  // A short wait: a quick reply is seen at once, and the caller's pause stays its own.
+  return c->reader->poll(std::chrono::milliseconds(1)) ? RFC_OK : RFC_RETRY;
+}
+
+RFC_API RFC_RC RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
+  auto c = vxrfc::Find(handle, "RfcReceive");
+  if (!c) return RFC_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(c->mutex);
+  return vxrfc::DoReceive(*c, importing, tables, exception);
+}
+
+RFC_API RFC_RC RfcCallReceive(RFC_HANDLE handle, const char* function, const RFC_PARAMETER* exporting,
+                              RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
+  auto c = vxrfc::Find(handle, "RfcCallReceive");
+  if (!c) return RFC_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(c->mutex);
+  if (const RFC_RC rc = vxrfc::DoCall(*c, function, exporting, tables); rc != RFC_OK) return rc;
+  return vxrfc::DoReceive(*c, importing, tables, exception);
+}
+
+RFC_API RFC_RC RfcCancel(RFC_HANDLE handle, RFC_CANCEL_TYPE type) {
+  const char* op = "RfcCancel";
+  auto c = vxrfc::Find(handle, op);
+  if (!c) return RFC_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(c->mutex);
+  if (c->state == Connection::State::kBroken)
+    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " to " + c->target + " is closed");
+  if (type == RFC_CANCEL_HARD) {
+    c->state = Connection::State::kBroken;
+    c->socket.shutdown();
+    c->trace("RfcCancel hard: connection dropped");
+    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " closed by a hard cancel");
+  }
+  if (type != RFC_CANCEL_SOFT) return Fail(ErrorKey::kInvalidParameter, op, "unknown cancel type " + std::to_string(type));
+  if (c->state == Connection::State::kIdle)
+    return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
+  if (c->state == Connection::State::kCallSent) {
+    std::string error;
+    if (!c->send(rfc::wire::MessageType::kCancel, rfc::wire::EncodeCallId(c->callId), &error))
+      return c->broken(op, error);
+    c->state = Connection::State::kDraining;
+    c->drainDeadline = vxrfc::Clock::now() + vxrfc::kDrainTimeout;
+    c->trace("RfcCancel soft: " + c->callFunction);
+  }
+  // Wait briefly for the partner to confirm; a slower one is waited for by the next request.
+  const RFC_RC rc = c->drain(op, vxrfc::Clock::now() + vxrfc::kCancelWait);
+  if (rc == RFC_CLOSED) return RFC_CLOSED;
+  if (c->state == Connection::State::kDraining || rc == RFC_OK) {
+    Fail(ErrorKey::kCanceled, op, "call of " + c->callFunction + " cancelled");
+    return RFC_CANCELED;
+  }
+  return rc;
+}
+
+}  // extern "C"

@@ -1,0 +1,853 @@
+// The server side: listener, one connection thread and one call thread per connection, logon,
+// tickets, calls with their tables, soft cancel, and the message server.
+#include "rfc/server.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <list>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "frame.h"
+#include "messages.h"
+#include "server_session.h"
+#include "table_stream.h"
+#include "socket.h"
+#include "values.h"
+#include "wire_coding.h"
+
+namespace rfc {
+
+using net::Clock;
+using net::ReadStatus;
+using net::Socket;
+using wire::MessageType;
+
+// ---- handler-facing views ------------------------------------------------------------------
+
+bool CancellationToken::cancelled() const { return state_ && state_->cancelled.load(); }
+
+bool CancellationToken::waitFor(std::chrono::milliseconds timeout) const {
+  if (!state_) return false;
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->changed.wait_for(lock, timeout, [this] { return state_->cancelled.load(); });
+}
+
+size_t TableRef::size() const { return impl_->rows.size(); }
+
+RecordRef TableRef::row(size_t index) const {
+  void* p = impl_->rows.Row(index);
+  if (p == nullptr) throw std::out_of_range("table " + impl_->spec->name + " has no row " + std::to_string(index));
+  return RecordRef(*impl_->spec->layout, static_cast<char*>(p));
+}
+
+RecordRef TableRef::append() {
+  void* p = impl_->rows.Append();
+  if (p == nullptr) throw std::bad_alloc();
+  wire::InitRecord(*impl_->spec->layout, static_cast<char*>(p));
+  return RecordRef(*impl_->spec->layout, static_cast<char*>(p));
+}
+
+void TableRef::clear() { impl_->rows.Clear(); }
+const Layout& TableRef::layout() const { return *impl_->spec->layout; }
+void TableRef::reserve(size_t) {}
+
+ParamSlot* CallContext::Impl::find(std::vector<ParamSlot>& list, std::string_view name, const char* what) const {
+  for (ParamSlot& s : list)
+    if (s.spec->name == wire::ToUpper(name)) return &s;
+  throw std::out_of_range("function " + function + " has no " + what + " parameter " + std::string(name));
+}
+
+const std::string& CallContext::function() const { return impl_->function; }
+const Session& CallContext::session() const { return *impl_->session; }
+const CancellationToken& CallContext::cancellation() const { return impl_->token; }
+
+bool CallContext::supplied(std::string_view name) const {
+  return impl_->find(impl_->imports, name, "importing")->supplied;
+}
+
+FieldRef CallContext::importing(std::string_view name) const {
+  ParamSlot* s = impl_->find(impl_->imports, name, "importing");
+  if (s->spec->layout || s->spec->type == FieldType::kString)
+    throw std::out_of_range("importing parameter " + s->spec->name + " is not a scalar");
+  return FieldRef(s->field, s->buffer.data());
+}
+
+RecordRef CallContext::importingStructure(std::string_view name) const {
+  ParamSlot* s = impl_->find(impl_->imports, name, "importing");
+  if (!s->spec->layout) throw std::out_of_range("importing parameter " + s->spec->name + " is not a structure");
+  return RecordRef(*s->spec->layout, s->buffer.data());
+}
+
+std::string CallContext::importingString(std::string_view name) const {
+  ParamSlot* s = impl_->find(impl_->imports, name, "importing");
+  if (s->spec->type != FieldType::kString || s->spec->layout)
+    return s->spec->layout ? s->buffer : FieldRef(s->field, s->buffer.data()).text();
+  return s->text;
+}
+
+FieldRef CallContext::exporting(std::string_view name) {
+  ParamSlot* s = impl_->find(impl_->exports, name, "exporting");
+  if (s->spec->layout || s->spec->type == FieldType::kString)
+    throw std::out_of_range("exporting parameter " + s->spec->name + " is not a scalar");
+  return FieldRef(s->field, s->buffer.data());
+}
+
+RecordRef CallContext::exportingStructure(std::string_view name) {
+  ParamSlot* s = impl_->find(impl_->exports, name, "exporting");
+  if (!s->spec->layout) throw std::out_of_range("exporting parameter " + s->spec->name + " is not a structure");
+  return RecordRef(*s->spec->layout, s->buffer.data());
+}
+
+void CallContext::setExportingString(std::string_view name, std::string value) {
+  ParamSlot* s = impl_->find(impl_->exports, name, "exporting");
+  if (s->spec->type == FieldType::kString && !s->spec->layout) {
+    s->text = std::move(value);
+  } else if (!s->spec->layout) {
+    FieldRef(s->field, s->buffer.data()).setText(value);
+  } else {
+    throw std::out_of_range("exporting parameter " + s->spec->name + " is a structure");
+  }
+}
+
+TableRef CallContext::table(std::string_view name) {
+  const std::string upper = wire::ToUpper(name);
+  for (auto& t : impl_->tables)
+    if (t->spec->name == upper) return TableRef(t.get());
+  throw std::out_of_range("function " + impl_->function + " has no table " + std::string(name));
+}
+
+bool CallContext::tableSupplied(std::string_view name) const {
+  const std::string upper = wire::ToUpper(name);
+  for (auto& t : impl_->tables)
+    if (t->spec->name == upper) return t->supplied;
+  return false;
+}
+
+// ---- server internals -----------------------------------------------------------------------
+
+namespace {
+
+struct Registered {
+  FunctionInterface iface;
+  Handler handler;
+};
+
+// Checks an interface once at registration so that calls can rely on it.
+void CheckInterface(FunctionInterface& iface) {
+  iface.name = wire::ToUpper(iface.name);
+  if (iface.name.empty() || iface.name.size() > wire::kMaxNameLength)
+    throw std::invalid_argument("function name empty or longer than 30 characters: " + iface.name);
+  for (Parameter& p : iface.parameters) {
+    p.name = wire::ToUpper(p.name);
+    if (p.name.empty() || p.name.size() > wire::kMaxNameLength)
+      throw std::invalid_argument(iface.name + ": parameter name empty or longer than 30 characters");
+    if (p.direction == Direction::kTable && !p.layout)
+      throw std::invalid_argument(iface.name + ": table " + p.name + " has no row layout");
+    if (p.layout && p.layout->length() == 0)
+      throw std::invalid_argument(iface.name + ": parameter " + p.name + " has an empty layout");
+    if (!p.layout && p.type != FieldType::kString) {
+      if (const uint32_t fixed = wire::FixedLength(p.type)) p.length = fixed;
+      if (p.length == 0) throw std::invalid_argument(iface.name + ": parameter " + p.name + " has length 0");
+    }
+  }
+}
+
+ParamSlot MakeSlot(const Parameter& p) {
+  ParamSlot s;
+  s.spec = &p;
+  s.field.name = p.name;
+  s.field.type = p.type;
+  s.field.length = p.layout ? p.layout->length() : p.length;
+  s.field.decimals = p.decimals;
+  if (p.layout) {
+    s.buffer.assign(p.layout->length(), '\0');
+    wire::InitRecord(*p.layout, s.buffer.data());
+  } else if (p.type != FieldType::kString) {
+    s.buffer.assign(p.length, '\0');
+    wire::InitField(s.field, s.buffer.data());
+    if (!p.defaultValue.empty()) {
+      try {
+        FieldRef(s.field, s.buffer.data()).setText(p.defaultValue);
+      } catch (const std::exception&) {
+        // A default that does not fit leaves the initial value.
+      }
+    }
+  } else {
+    s.text = p.defaultValue;
+  }
+  return s;
+}
+
+// Takes a received value into a slot in the interface's layout.
+bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageConverter* cp, std::string* error) {
+  const Parameter& p = *slot->spec;
+  slot->supplied = true;
+  if (!p.layout && p.type == FieldType::kString) {
+    if (v.kind == wire::ValueKind::kString) {
+      slot->text = cp && cp->active() ? cp->convert(v.data) : v.data;
+    } else if (v.kind == wire::ValueKind::kScalar) {
+      slot->text = FieldRef(v.field, const_cast<char*>(v.data.data())).text();
+    } else {
+      slot->text = v.data;
+    }
+    return true;
+  }
+  if (p.layout) {
+    if (v.kind == wire::ValueKind::kStructure) {
+      wire::RecordConverter conv(*v.layout, *p.layout, cp);
+      if (!conv.convert(v.data.data(), slot->buffer.data(), error)) {
+        *error = "parameter " + p.name + ": " + *error;
+        return false;
+      }
+    } else {
+      // A record sent as plain bytes (no layout known to the caller) is taken as it stands.
+      std::memcpy(slot->buffer.data(), v.data.data(), std::min(v.data.size(), slot->buffer.size()));
+    }
+    return true;
+  }
+  if (v.kind == wire::ValueKind::kString) {
+    try {
+      FieldRef(slot->field, slot->buffer.data()).setText(cp && cp->active() ? cp->convert(v.data) : v.data);
+    } catch (const std::exception& e) {
+      *error = "parameter " + p.name + ": " + e.what();
+      return false;
+    }
+    return true;
+  }
+  Field from = v.field;
+  if (v.kind == wire::ValueKind::kStructure) {
+    from.type = FieldType::kByte;
+    from.length = static_cast<uint32_t>(v.data.size());
+  }
+  if (!wire::ConvertField(from, v.data.data(), slot->field, slot->buffer.data(), cp, error)) {
+    *error = "parameter " + p.name + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+wire::WireValue MakeWireValue(const ParamSlot& s) {
+  wire::WireValue v;
+  v.name = s.spec->name;
+  v.field = s.field;
+  if (s.spec->layout) {
+    v.kind = wire::ValueKind::kStructure;
+    v.layout = std::make_shared<Layout>(*s.spec->layout);
+    v.data = s.buffer;
+  } else if (s.spec->type == FieldType::kString) {
+    v.kind = wire::ValueKind::kString;
+    v.data = s.text;
+  } else {
+    v.kind = wire::ValueKind::kScalar;
+    v.data = s.buffer;
+  }
+  return v;
+}
+
+}  // namespace
+
+struct Server::Impl {
+  ServerOptions options;
+  mutable std::mutex functionsMutex;
+  std::map<std::string, std::shared_ptr<Registered>> functions;
+  Resolver resolver;
+
+  net::Listener listener;
+  std::thread acceptThread;
+  std::atomic<bool> stopping{false};
+  std::atomic<uint64_t> nextSession{1};
+
+  struct Connection;
+  mutable std::mutex connectionsMutex;
+  std::list<std::shared_ptr<Connection>> connections;
+
+  void trace(const std::string& line) const {
+    if (options.trace) options.trace(line);
+  }
+  void acceptLoop();
+  void reap(bool all);
+  std::shared_ptr<Registered> lookup(const std::string& name);
+};
+
+struct Server::Impl::Connection {
+  Impl* server;
+  Socket socket;
+  std::thread thread;
+  std::atomic<bool> done{false};
+  Session session;
+  bool compress = false;
+
+  std::mutex writeMutex;
+
+  // The call thread and what it runs.
+  std::mutex callMutex;
+  std::condition_variable callChanged;
+  enum class CallState { kIdle, kRunning } callState = CallState::kIdle;
+  bool callCancelled = false;
+  bool quit = false;
+  uint32_t callId = 0;
+  std::shared_ptr<Registered> callFunction;
+  std::unique_ptr<CallContext::Impl> callContext;
+  std::shared_ptr<CancellationToken::State> callToken;
+  std::vector<wire::WireTableHeader> callTables;  // as the caller sent them
+  std::thread worker;
+
+  Connection(Impl* s, Socket sock) : server(s), socket(std::move(sock)) {}
+
+  bool send(MessageType type, const std::string& body) {
+    std::string frame, error;
+    wire::AppendMessage(&frame, type, body, compress);
+    std::lock_guard<std::mutex> lock(writeMutex);
+    return socket.sendAll(frame, &error);
+  }
+
+  void fail(const char* key, const std::string& message) {
+    server->trace("connection " + session.peer + ": " + message);
+    wire::ErrorMessage e;
+    e.group = 5;
+    e.key = key;
+    e.message = message;
+    send(MessageType::kError, wire::Encode(e));
+  }
+
+  void run();
+  bool handshake(net::MessageReader& reader);
+  bool logon(net::MessageReader& reader);
+  bool startCall(net::MessageReader& reader, std::string_view body);
+  void workerLoop();
+  void finishCall();
+};
+
+void Server::Impl::Connection::run() {
+  session.peer = socket.peerName();
+  session.id = server->nextSession++;
+  server->trace("connection " + session.peer + " opened");
+  net::MessageReader reader(&socket);
+  if (handshake(reader) && logon(reader)) {
+    worker = std::thread([this] { workerLoop(); });
+    std::string error;
+    for (;;) {
+      MessageType type;
+      std::string_view body;
+      const ReadStatus st = reader.next(&type, &body, Clock::time_point::max(), &error);
+      if (st == ReadStatus::kError) {
+        fail("RFC_PROTOCOL", error);
+        break;
+      }
+      if (st != ReadStatus::kFrame) break;
+      if (type == MessageType::kClose) break;
+      if (type == MessageType::kCancel) {
+        uint32_t id = 0;
+        if (!wire::DecodeCallId(body, &id, &error)) {
+          fail("RFC_PROTOCOL", error);
+          break;
+        }
+        std::unique_lock<std::mutex> lock(callMutex);
+        if (callState == CallState::kRunning && id == callId) {
+          callCancelled = true;
+          callToken->cancel();
+          server->trace("call " + callFunction->iface.name + " cancelled by the caller");
+        } else {
+          lock.unlock();
+          send(MessageType::kCancelAck, wire::EncodeCallId(id));
+        }
+        continue;
+      }
+      {
+        std::lock_guard<std::mutex> lock(callMutex);
+        if (callState == CallState::kRunning) {
+          fail("RFC_PROTOCOL", std::string(wire::MessageTypeName(type)) + " while a call is running");
+          break;
+        }
+      }
+      if (type == MessageType::kCall) {
+        if (!startCall(reader, body)) break;
+      } else if (type == MessageType::kCleanup) {
+        if (server->options.onCleanup) server->options.onCleanup(session);
+        server->trace("context of " + session.user + " cleaned up");
+        send(MessageType::kCleanupAck, std::string());
+      } else if (type == MessageType::kTicketRequest) {
+        wire::TicketReply t;
+        if (server->options.onIssueTicket) t.ticket = server->options.onIssueTicket(session);
+        t.ok = !t.ticket.empty();
+        if (!t.ok) t.message = "no ticket issued for user " + session.user;
+        send(MessageType::kTicket, wire::Encode(t));
+      } else {
+        fail("RFC_PROTOCOL", std::string("unexpected ") + wire::MessageTypeName(type) + " message");
+        break;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(callMutex);
+      quit = true;
+      if (callToken) callToken->cancel();
+    }
+    callChanged.notify_all();
+    worker.join();
+    if (server->options.onCleanup) server->options.onCleanup(session);
+  }
+  server->trace("connection " + session.peer + " closed");
+  socket.shutdown();
+  done = true;
+}
+
+bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
+  MessageType type;
+  std::string_view body;
+  std::string error;
+  // A caller that does not introduce itself soon is dropped.
+  const ReadStatus st = reader.next(&type, &body, Clock::now() + std::chrono::seconds(30), &error);
+  if (st != ReadStatus::kFrame) {
+    if (st == ReadStatus::kError) fail("RFC_PROTOCOL", error);
+    return false;
+  }
+  wire::Hello hello;
+  if (type != MessageType::kHello || !wire::Decode(body, &hello, &error)) {
+    fail("RFC_PROTOCOL", type != MessageType::kHello ? "expected HELLO" : error);
+    return false;
+  }
+  if (hello.minVersion > wire::kProtocolVersion || hello.maxVersion < wire::kProtocolVersion) {
+    wire::ErrorMessage e{5, "RFC_VERSION", "protocol versions " + std::to_string(hello.minVersion) + " to " +
+                                               std::to_string(hello.maxVersion) + " not supported; this server speaks " +
+                                               std::to_string(wire::kProtocolVersion)};
+    send(MessageType::kError, wire::Encode(e));
+    return false;
+  }
+  const SystemAttributes& a = server->options.attributes;
+  // Character data travels in this server's code page; the caller converts.
+  session.codePage = hello.codePage;
+  wire::HelloAck ack;
+  ack.features = wire::kFeatureCompression;
+  ack.systemId = a.systemId;
+  ack.systemNumber = a.systemNumber;
+  ack.host = a.host;
+  ack.release = a.release.substr(0, 4);
+  ack.kernelRelease = a.kernelRelease.substr(0, 4);
+  ack.codePage = a.codePage;
+  ack.bytesPerChar = static_cast<uint8_t>(a.bytesPerChar);
+  char sid[17];
+  std::snprintf(sid, sizeof sid, "%016llx", static_cast<unsigned long long>(session.id * 0x9E3779B97F4A7C15ull));
+  ack.sessionId = sid;
+  if (!send(MessageType::kHelloAck, wire::Encode(ack))) return false;
+  compress = (hello.features & wire::kFeatureCompression) != 0;
+  return true;
+}
+
+bool Server::Impl::Connection::logon(net::MessageReader& reader) {
+  MessageType type;
+  std::string_view body;
+  std::string error;
+  const ReadStatus st = reader.next(&type, &body, Clock::now() + std::chrono::seconds(60), &error);
+  if (st != ReadStatus::kFrame) {
+    if (st == ReadStatus::kError) fail("RFC_PROTOCOL", error);
+    return false;
+  }
+  if (type == MessageType::kClose) return false;
+  wire::Logon m;
+  if (type != MessageType::kLogon || !wire::Decode(body, &m, &error)) {
+    fail("RFC_LOGON_FAILURE", type != MessageType::kLogon ? "not logged on" : error);
+    return false;
+  }
+  LogonRequest req;
+  req.client = m.client;
+  req.user = wire::ToUpper(m.user);
+  req.password = m.password;
+  req.ticket = m.ticket;
+  req.language = m.language;
+  req.peer = session.peer;
+  req.wantsTicket = m.wantsTicket;
+  const ServerOptions& o = server->options;
+  LogonDecision d;
+  const bool byTicket = !req.ticket.empty();
+  if (byTicket) {
+    d = o.onTicketLogon ? o.onTicketLogon(req) : LogonDecision::Refuse("logon tickets are not accepted");
+  } else {
+    d = o.onLogon ? o.onLogon(req) : LogonDecision::Refuse("logon refused");
+  }
+  if (d.outcome == LogonDecision::Outcome::kPasswordInitial || d.outcome == LogonDecision::Outcome::kPasswordExpired) {
+    wire::LogonAck ask;
+    ask.outcome = d.outcome == LogonDecision::Outcome::kPasswordInitial ? wire::LogonOutcome::kPasswordInitial
+                                                                        : wire::LogonOutcome::kPasswordExpired;
+    ask.message = d.message.empty() ? "password must be changed" : d.message;
+    if (!send(MessageType::kLogonAck, wire::Encode(ask))) return false;
+    const ReadStatus st2 = reader.next(&type, &body, Clock::now() + std::chrono::seconds(60), &error);
+    std::string newPassword;
+    if (st2 != ReadStatus::kFrame || type != MessageType::kPasswordChange ||
+        !wire::DecodePasswordChange(body, &newPassword, &error)) {
+      server->trace("logon of " + req.user + " ended without a password change");
+      return false;
+    }
+    d = o.onPasswordChange ? o.onPasswordChange(req, newPassword) : LogonDecision::Refuse("password change not possible");
+    if (d.outcome != LogonDecision::Outcome::kAccept && d.outcome != LogonDecision::Outcome::kRefuse)
+      d = LogonDecision::Refuse(d.message.empty() ? "new password not accepted" : d.message);
+  }
+  wire::LogonAck ack;
+  if (d.outcome != LogonDecision::Outcome::kAccept) {
+    ack.outcome = wire::LogonOutcome::kRefused;
+    ack.message = d.message.empty() ? "logon refused" : d.message;
+    server->trace("logon of " + (byTicket ? std::string("ticket holder") : req.user) + " client " + req.client +
+                  " refused: " + ack.message);
+    send(MessageType::kLogonAck, wire::Encode(ack));
+    return false;
+  }
+  session.user = byTicket ? wire::ToUpper(d.user) : req.user;
+  session.client = byTicket && !d.client.empty() ? d.client : req.client;
+  session.language = req.language;
+  ack.outcome = wire::LogonOutcome::kAccepted;
+  ack.user = session.user;
+  ack.client = session.client;
+  ack.language = session.language;
+  if (req.wantsTicket && o.onIssueTicket) ack.ticket = o.onIssueTicket(session);
+  server->trace("logon of " + session.user + " client " + session.client + (byTicket ? " by ticket" : "") + " accepted");
+  return send(MessageType::kLogonAck, wire::Encode(ack));
+}
+
+bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string_view body) {
+  std::string error;
+  wire::CallHeader call;
+  if (!wire::Decode(body, &call, &error)) {
+    fail("RFC_PROTOCOL", error);
+    return false;
+  }
+  const std::string name = wire::ToUpper(call.function);
+  std::shared_ptr<Registered> fn = server->lookup(name);
+  auto ctx = std::make_unique<CallContext::Impl>();
+  ctx->function = name;
+  ctx->session = &session;
+  auto token = std::make_shared<CancellationToken::State>();
+  ctx->token = CancellationToken(token);
+  std::string valueError;
+  if (fn) {
+    for (const Parameter& p : fn->iface.parameters) {
+      if (p.direction == Direction::kImport) ctx->imports.push_back(MakeSlot(p));
+      else if (p.direction == Direction::kExport) ctx->exports.push_back(MakeSlot(p));
+      else ctx->tables.push_back(std::make_unique<TableRef::Impl>(p));
+    }
+    for (const wire::WireValue& v : call.values) {
+      for (ParamSlot& s : ctx->imports)
+        if (s.spec->name == wire::ToUpper(v.name) && valueError.empty()) TakeValue(v, &s, nullptr, &valueError);
+    }
+  }
+  wire::TableReceiver receiver(call.tables, nullptr);
+  for (size_t i = 0; i < call.tables.size() && fn; ++i) {
+    for (auto& t : ctx->tables) {
+      if (t->spec->name == wire::ToUpper(call.tables[i].name)) {
+        t->supplied = true;
+        receiver.target(i, &t->rows, call.tables[i].layout ? t->spec->layout.get() : nullptr);
+      }
+    }
+  }
+  if (!receiver.run(&reader, Clock::time_point::max(), &error)) {
+    if (!receiver.closed()) fail("RFC_PROTOCOL", error);
+    return false;
+  }
+  std::unique_lock<std::mutex> lock(callMutex);
+  callId = call.callId;
+  callFunction = fn;
+  callContext = std::move(ctx);
+  callToken = token;
+  callTables = std::move(call.tables);
+  callCancelled = receiver.cancelSeen();
+  if (!fn || !valueError.empty()) {
+    wire::ReplyHeader r;
+    r.callId = callId;
+    r.status = wire::ReplyStatus::kSystemFailure;
+    r.key = fn ? "RFC_CONVERSION_FAILURE" : "RFC_FUNCTION_NOT_FOUND";
+    r.message = fn ? valueError : "function module " + name + " not found";
+    server->trace("call " + name + ": " + r.message);
+    callCancelled ? send(MessageType::kCancelAck, wire::EncodeCallId(callId)) : send(MessageType::kReply, wire::Encode(r));
+    callContext.reset();
+    return true;
+  }
+  if (callCancelled) token->cancel();
+  callState = CallState::kRunning;
+  lock.unlock();
+  callChanged.notify_all();
+  return true;
+}
+
+void Server::Impl::Connection::workerLoop() {
+  std::unique_lock<std::mutex> lock(callMutex);
+  for (;;) {
+    callChanged.wait(lock, [this] { return quit || callState == CallState::kRunning; });
+    if (callState != CallState::kRunning) return;
+    lock.unlock();
+    finishCall();
+    lock.lock();
+    callState = CallState::kIdle;
+    callContext.reset();
+    callFunction.reset();
+    callToken.reset();
+    if (quit) return;
+  }
+}
+
+void Server::Impl::Connection::finishCall() {
+  wire::ReplyHeader r;
+  r.callId = callId;
+  CallContext context(callContext.get());
+  const std::string& name = callFunction->iface.name;
+  server->trace("call " + name + " by " + session.user);
+  try {
+    callFunction->handler(context);
+  } catch (const AbapException& e) {
+    r.status = wire::ReplyStatus::kAbapException;
+    r.key = e.name();
+    r.message = e.what();
+  } catch (const std::exception& e) {
+    r.status = wire::ReplyStatus::kSystemFailure;
+    r.key = "RFC_SYSTEM_FAILURE";
+    r.message = e.what();
+  } catch (...) {
+    r.status = wire::ReplyStatus::kSystemFailure;
+    r.key = "RFC_SYSTEM_FAILURE";
+    r.message = "function module " + name + " failed";
+  }
+  std::lock_guard<std::mutex> lock(callMutex);
+  if (callCancelled) {
+    send(MessageType::kCancelAck, wire::EncodeCallId(callId));
+    return;
+  }
+  if (r.status == wire::ReplyStatus::kOk) {
+    for (const ParamSlot& s : callContext->exports) r.values.push_back(MakeWireValue(s));
+    for (const auto& wt : callTables) {
+      for (const auto& t : callContext->tables) {
+        if (t->spec->name != wire::ToUpper(wt.name)) continue;
+        wire::WireTableHeader h;
+        h.name = t->spec->name;
+        h.rowLength = t->spec->layout->length();
+        h.layout = wt.layout ? std::make_shared<Layout>(*t->spec->layout) : nullptr;
+        h.rows = t->rows.size();
+        r.tables.push_back(std::move(h));
+      }
+    }
+  } else {
+    server->trace("call " + name + " ended in " + r.key + ": " + r.message);
+  }
+  std::string frame, error;
+  wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress);
+  std::lock_guard<std::mutex> wlock(writeMutex);
+  if (!socket.sendAll(frame, &error)) return;
+  for (size_t i = 0; i < r.tables.size(); ++i) {
+    for (const auto& t : callContext->tables) {
+      if (t->spec->name == r.tables[i].name &&
+          !wire::SendTableRows(&socket, static_cast<uint32_t>(i), t->rows, compress, &error))
+        return;
+    }
+  }
+}
+
+std::shared_ptr<Registered> Server::Impl::lookup(const std::string& name) {
+  Resolver r;
+  {
+    std::lock_guard<std::mutex> lock(functionsMutex);
+    auto it = functions.find(name);
+    if (it != functions.end()) return it->second;
+    r = resolver;
+  }
+  if (!r) return nullptr;
+  auto reg = std::make_shared<Registered>();
+  if (!r(name, &reg->iface, &reg->handler) || !reg->handler) return nullptr;
+  CheckInterface(reg->iface);
+  return reg;
+}
+
+void Server::Impl::reap(bool all) {
+  std::list<std::shared_ptr<Connection>> finished;
+  {
+    std::lock_guard<std::mutex> lock(connectionsMutex);
+    for (auto it = connections.begin(); it != connections.end();) {
+      if (all || (*it)->done) {
+        finished.push_back(*it);
+        it = connections.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& c : finished) {
+    if (all) c->socket.shutdown();
+    if (c->thread.joinable()) c->thread.join();
+  }
+}
+
+void Server::Impl::acceptLoop() {
+  while (!stopping) {
+    Socket s = listener.accept();
+    if (stopping) break;
+    if (!s.valid()) break;
+    reap(false);
+    auto c = std::make_shared<Connection>(this, std::move(s));
+    std::lock_guard<std::mutex> lock(connectionsMutex);
+    if (connections.size() >= options.maxConnections) {
+      wire::ErrorMessage e{8, "RFC_LIMIT", "too many connections"};
+      std::string frame, error;
+      wire::AppendMessage(&frame, MessageType::kError, wire::Encode(e), false);
+      c->socket.sendAll(frame, &error);
+      continue;
+    }
+    connections.push_back(c);
+    c->thread = std::thread([c] { c->run(); });
+  }
+}
+
+Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+
+Server::~Server() { stop(); }
+
+void Server::addFunction(FunctionInterface iface, Handler handler) {
+  auto reg = std::make_shared<Registered>();
+  CheckInterface(iface);
+  reg->iface = std::move(iface);
+  reg->handler = std::move(handler);
+  std::lock_guard<std::mutex> lock(impl_->functionsMutex);
+  impl_->functions[reg->iface.name] = reg;
+}
+
+void Server::setResolver(Resolver resolver) {
+  std::lock_guard<std::mutex> lock(impl_->functionsMutex);
+  impl_->resolver = std::move(resolver);
+}
+
+void Server::start() {
+  if (impl_->listener.valid()) return;
+  std::string error;
+  impl_->listener = net::Listener::Listen(impl_->options.address, impl_->options.port, &error);
+  if (!impl_->listener.valid()) throw std::runtime_error(error);
+  impl_->stopping = false;
+  impl_->acceptThread = std::thread([this] { impl_->acceptLoop(); });
+  impl_->trace("listening on " + impl_->options.address + ":" + std::to_string(impl_->listener.port()));
+}
+
+uint16_t Server::port() const { return impl_->listener.port(); }
+
+void Server::stop() {
+  if (!impl_ || !impl_->listener.valid()) return;
+  impl_->stopping = true;
+  impl_->listener.shutdown();
+  if (impl_->acceptThread.joinable()) impl_->acceptThread.join();
+  impl_->listener.close();
+  impl_->reap(true);
+}
+
+size_t Server::connectionCount() const {
+  std::lock_guard<std::mutex> lock(impl_->connectionsMutex);
+  size_t n = 0;
+  for (const auto& c : impl_->connections) n += c->done ? 0 : 1;
+  return n;
+}
+
+// ---- message server ---------------------------------------------------------------------------
+
+struct MessageServer::Impl {
+  std::string address;
+  uint16_t port = 0;
+  struct Entry {
+    std::string system, group, host;
+    uint16_t port;
+  };
+  std::mutex mutex;
+  std::vector<Entry> entries;
+  std::map<std::string, size_t> turn;
+  net::Listener listener;
+  std::thread acceptThread;
+  std::atomic<bool> stopping{false};
+  std::mutex clientsMutex;
+  std::list<std::pair<std::shared_ptr<Socket>, std::thread>> clients;
+
+  void serve(Socket* s) {
+    net::MessageReader reader(s);
+    MessageType type;
+    std::string_view body;
+    std::string error;
+    if (reader.next(&type, &body, Clock::now() + std::chrono::seconds(10), &error) != ReadStatus::kFrame) return;
+    wire::ServerLookup q;
+    wire::ServerAddress a;
+    if (type != MessageType::kServerLookup || !wire::Decode(body, &q, &error)) {
+      a.message = "expected SERVER_LOOKUP";
+    } else {
+      std::string group = wire::ToUpper(q.group);
+      if (group.empty()) group = "PUBLIC";
+      const std::string system = wire::ToUpper(q.systemName);
+      std::lock_guard<std::mutex> lock(mutex);
+      std::vector<const Entry*> match;
+      for (const Entry& e : entries)
+        if ((system.empty() || e.system == system) && e.group == group) match.push_back(&e);
+      if (match.empty()) {
+        a.message = "no application server of system " + (system.empty() ? std::string("(any)") : system) +
+                    " in group " + group;
+      } else {
+        const Entry* e = match[turn[system + "/" + group]++ % match.size()];
+        a.found = true;
+        a.host = e->host;
+        a.port = e->port;
+      }
+    }
+    std::string frame;
+    wire::AppendMessage(&frame, MessageType::kServerAddress, wire::Encode(a), false);
+    s->sendAll(frame, &error);
+  }
+};
+
+MessageServer::MessageServer(std::string address, uint16_t port) : impl_(std::make_unique<Impl>()) {
+  impl_->address = std::move(address);
+  impl_->port = port;
+}
+
+MessageServer::~MessageServer() { stop(); }
+
+void MessageServer::addServer(std::string systemName, std::string group, std::string host, uint16_t port) {
+  group = wire::ToUpper(group);
+  if (group.empty()) group = "PUBLIC";
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->entries.push_back({wire::ToUpper(systemName), group, std::move(host), port});
+}
+
+void MessageServer::start() {
+  std::string error;
+  impl_->listener = net::Listener::Listen(impl_->address, impl_->port, &error);
+  if (!impl_->listener.valid()) throw std::runtime_error(error);
+  impl_->acceptThread = std::thread([impl = impl_.get()] {
+    while (!impl->stopping) {
+      Socket s = impl->listener.accept();
+      if (impl->stopping || !s.valid()) break;
+      auto sock = std::make_shared<Socket>(std::move(s));
+      std::lock_guard<std::mutex> lock(impl->clientsMutex);
+      // Lookups are short; finished ones are joined as new ones come.
+      for (auto it = impl->clients.begin(); it != impl->clients.end();) {
+        if (!it->first->valid()) {
+          it->second.join();
+          it = impl->clients.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      impl->clients.emplace_back(sock, std::thread([impl, sock] {
+                                   impl->serve(sock.get());
+                                   sock->shutdown();
+                                 }));
+    }
+  });
+}
+
+uint16_t MessageServer::port() const { return impl_->listener.port(); }
+
+void MessageServer::stop() {
+  if (!impl_ || !impl_->listener.valid()) return;
+  impl_->stopping = true;
+  impl_->listener.shutdown();
+  if (impl_->acceptThread.joinable()) impl_->acceptThread.join();
+  impl_->listener.close();
+  std::lock_guard<std::mutex> lock(impl_->clientsMutex);
+  for (auto& c : impl_->clients) {
+    c.first->shutdown();
+    c.second.join();
+  }
+  impl_->clients.clear();
+}
+
+}  // namespace rfc

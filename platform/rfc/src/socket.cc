@@ -1,0 +1,308 @@
+#include "socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace rfc::net {
+
+namespace {
+std::string ErrnoText(int e) { return std::strerror(e); }
+
+int RemainingMs(Clock::time_point deadline) {
+  if (deadline == Clock::time_point::max()) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+}  // namespace
+
+Socket& Socket::operator=(Socket&& o) noexcept {
+  if (this != &o) {
+    close();
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+void Socket::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+void Socket::shutdown() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+void Socket::ConfigureStream(int fd) {
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+  // A silent peer is given up after about 30 s + 3 probes 5 s apart.
+  int idle = 30, interval = 5, count = 3;
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
+Socket Socket::Connect(const std::string& host, uint16_t port, std::chrono::milliseconds timeout,
+                       std::string* error) {
+  const std::string where = host + ":" + std::to_string(port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  const std::string service = std::to_string(port);
+  if (int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &list); rc != 0) {
+    *error = "cannot resolve host " + host + ": " + gai_strerror(rc);
+    return Socket();
+  }
+  const auto deadline = Clock::now() + timeout;
+  std::string last = "no address";
+  for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
+    Socket s(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol));
+    if (!s.valid()) {
+      last = ErrnoText(errno);
+      continue;
+    }
+    int rc = ::connect(s.fd(), ai->ai_addr, ai->ai_addrlen);
+    if (rc != 0 && errno == EINPROGRESS) {
+      pollfd p{s.fd(), POLLOUT, 0};
+      rc = ::poll(&p, 1, RemainingMs(deadline));
+      if (rc == 0) {
+        last = "timed out after " + std::to_string(timeout.count()) + " ms";
+        continue;
+      }
+      int soerr = 0;
+      socklen_t len = sizeof soerr;
+      getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &soerr, &len);
+      if (rc < 0 || soerr != 0) {
+        last = ErrnoText(rc < 0 ? errno : soerr);
+        continue;
+      }
+    } else if (rc != 0) {
+      last = ErrnoText(errno);
+      continue;
+    }
+    const int flags = fcntl(s.fd(), F_GETFL);
+    fcntl(s.fd(), F_SETFL, flags & ~O_NONBLOCK);
+    ConfigureStream(s.fd());
+    freeaddrinfo(list);
+    return s;
+  }
+  freeaddrinfo(list);
+  *error = "cannot connect to " + where + ": " + last;
+  return Socket();
+}
+
+bool Socket::sendAll(std::string_view data, std::string* error) {
+  while (!data.empty()) {
+    const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = "send failed: " + ErrnoText(errno);
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool Socket::sendPair(std::string_view a, std::string_view b, std::string* error) {
+  size_t sent = 0;
+  const size_t total = a.size() + b.size();
+  while (sent < total) {
+    iovec iov[2];
+    int n = 0;
+    if (sent < a.size()) iov[n++] = {const_cast<char*>(a.data()) + sent, a.size() - sent};
+    const size_t intoB = sent > a.size() ? sent - a.size() : 0;
+    iov[n++] = {const_cast<char*>(b.data()) + intoB, b.size() - intoB};
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = static_cast<size_t>(n);
+    const ssize_t w = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      *error = "send failed: " + ErrnoText(errno);
+      return false;
+    }
+    sent += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool Socket::waitReadable(std::chrono::milliseconds timeout) const {
+  pollfd p{fd_, POLLIN, 0};
+  int rc;
+  do {
+    rc = ::poll(&p, 1, static_cast<int>(timeout.count()));
+  } while (rc < 0 && errno == EINTR);
+  return rc != 0;
+}
+
+long Socket::readSome(char* buf, size_t n) {
+  for (;;) {
+    const ssize_t r = ::recv(fd_, buf, n, 0);
+    if (r < 0 && errno == EINTR) continue;
+    return static_cast<long>(r);
+  }
+}
+
+std::string Socket::peerName() const {
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (getpeername(fd_, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return "?";
+  char host[INET6_ADDRSTRLEN] = "?";
+  uint16_t port = 0;
+  if (ss.ss_family == AF_INET) {
+    auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+    inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+    port = ntohs(a->sin_port);
+  } else if (ss.ss_family == AF_INET6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+    inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+    port = ntohs(a->sin6_port);
+  }
+  return std::string(host) + ":" + std::to_string(port);
+}
+
+Listener Listener::Listen(const std::string& address, uint16_t port, std::string* error) {
+  Listener l;
+  const std::string where = address + ":" + std::to_string(port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  const std::string service = std::to_string(port);
+  if (int rc = getaddrinfo(address.empty() ? nullptr : address.c_str(), service.c_str(), &hints, &list); rc != 0) {
+    *error = "cannot resolve listen address " + address + ": " + gai_strerror(rc);
+    return l;
+  }
+  std::string last = "no address";
+  for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
+    Socket s(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol));
+    if (!s.valid()) continue;
+    int one = 1;
+    setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(s.fd(), ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(s.fd(), 128) != 0) {
+      last = ErrnoText(errno);
+      continue;
+    }
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    getsockname(s.fd(), reinterpret_cast<sockaddr*>(&ss), &len);
+    l.port_ = ntohs(ss.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port
+                                             : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+    l.socket_ = std::move(s);
+    freeaddrinfo(list);
+    return l;
+  }
+  freeaddrinfo(list);
+  *error = "cannot listen on " + where + ": " + last;
+  return l;
+}
+
+Socket Listener::accept() {
+  for (;;) {
+    const int fd = ::accept4(socket_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+      Socket::ConfigureStream(fd);
+      return Socket(fd);
+    }
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      ::poll(nullptr, 0, 10);  // out of descriptors: let others finish before trying again
+      if (socket_.valid()) continue;
+    }
+    return Socket();
+  }
+}
+
+bool FrameReader::poll(std::chrono::milliseconds timeout) {
+  if (end_ > begin_) return true;
+  return socket_->waitReadable(timeout);
+}
+
+ReadStatus FrameReader::next(wire::FrameHeader* header, std::string_view* payload, Clock::time_point deadline,
+                             std::string* error) {
+  for (;;) {
+    const size_t have = end_ - begin_;
+    if (have >= wire::kFrameHeaderSize) {
+      const char* p = buffer_.data() + begin_;
+      if (wire::DecodeFrameHeader(p, p + have, header, error) == wire::DecodeStatus::kError) return ReadStatus::kError;
+      const size_t total = wire::kFrameHeaderSize + header->length;
+      if (have >= total) {
+        *payload = std::string_view(p + wire::kFrameHeaderSize, header->length);
+        begin_ += total;
+        return ReadStatus::kFrame;
+      }
+      if (total > buffer_.size() - begin_) {
+        // Move the partial frame to the front; the buffer always fits the largest frame.
+        std::memmove(buffer_.data(), p, have);
+        begin_ = 0;
+        end_ = have;
+        if (total > buffer_.size()) buffer_.resize(total);
+      }
+    } else if (begin_ == end_) {
+      begin_ = end_ = 0;
+    } else if (buffer_.size() - begin_ < wire::kFrameHeaderSize) {
+      std::memmove(buffer_.data(), buffer_.data() + begin_, have);
+      begin_ = 0;
+      end_ = have;
+    }
+    const int wait = RemainingMs(deadline);
+    if (wait >= 0) {
+      pollfd p{socket_->fd(), POLLIN, 0};
+      int rc;
+      do {
+        rc = ::poll(&p, 1, wait);
+      } while (rc < 0 && errno == EINTR);
+      if (rc == 0) return ReadStatus::kTimeout;
+    }
+    const long n = socket_->readSome(buffer_.data() + end_, buffer_.size() - end_);
+    if (n == 0) return ReadStatus::kClosed;
+    if (n < 0) {
+      if (errno == ECONNRESET || errno == EPIPE || errno == ENOTCONN || errno == EBADF) return ReadStatus::kClosed;
+      *error = "receive failed: " + ErrnoText(errno);
+      return ReadStatus::kError;
+    }
+    end_ += static_cast<size_t>(n);
+  }
+}
+
+ReadStatus MessageReader::next(wire::MessageType* type, std::string_view* body, Clock::time_point deadline,
+                               std::string* error) {
+  for (;;) {
+    wire::FrameHeader header;
+    std::string_view payload;
+    const ReadStatus st = frames_.next(&header, &payload, deadline, error);
+    if (st != ReadStatus::kFrame) return st;
+    if (header.flags == 0 && !assembler_.open()) {
+      // A plain single frame needs no copy: hand out the reader's buffer.
+      *type = header.type;
+      *body = payload;
+      return ReadStatus::kFrame;
+    }
+    const wire::DecodeStatus ds = assembler_.add(header, payload, error);
+    if (ds == wire::DecodeStatus::kError) return ReadStatus::kError;
+    if (ds == wire::DecodeStatus::kOk) {
+      *type = assembler_.type();
+      *body = assembler_.body();
+      return ReadStatus::kFrame;
+    }
+  }
+}
+
+}  // namespace rfc::net

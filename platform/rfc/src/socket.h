@@ -1,0 +1,108 @@
+// TCP sockets for the runtime: one owner per descriptor, connect with a deadline, keepalive so
+// that a dead peer is noticed, no Nagle delay, and a buffered frame reader.
+#ifndef VXRFC_SOCKET_H
+#define VXRFC_SOCKET_H
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frame.h"
+
+namespace rfc::net {
+
+using Clock = std::chrono::steady_clock;
+
+class Socket {
+ public:
+  Socket() = default;
+  explicit Socket(int fd) : fd_(fd) {}
+  ~Socket() { close(); }
+  Socket(Socket&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  Socket& operator=(Socket&& o) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  // Resolves host, connects within timeout, sets TCP_NODELAY and keepalive. An invalid Socket
+  // with a reason naming host and port on failure.
+  static Socket Connect(const std::string& host, uint16_t port, std::chrono::milliseconds timeout,
+                        std::string* error);
+
+  bool valid() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  void close();
+  // Wakes a thread blocked in a read of this socket (the descriptor stays owned).
+  void shutdown();
+
+  // Writes everything; false with a reason when the peer is gone.
+  bool sendAll(std::string_view data, std::string* error);
+  // Writes a then b with one system call where possible.
+  bool sendPair(std::string_view a, std::string_view b, std::string* error);
+  // Waits at most timeout for readable data (or end of stream); false on timeout.
+  bool waitReadable(std::chrono::milliseconds timeout) const;
+  // One read of up to n bytes; 0 at end of stream, -1 on error.
+  long readSome(char* buf, size_t n);
+
+  std::string peerName() const;
+
+  static void ConfigureStream(int fd);
+
+ private:
+  int fd_ = -1;
+};
+
+class Listener {
+ public:
+  // Binds and listens; an invalid Listener with a reason on failure.
+  static Listener Listen(const std::string& address, uint16_t port, std::string* error);
+  bool valid() const { return socket_.valid(); }
+  uint16_t port() const { return port_; }
+  // Blocks for the next connection; invalid when the listener was shut down.
+  Socket accept();
+  void shutdown() { socket_.shutdown(); }
+  void close() { socket_.close(); }
+
+ private:
+  Socket socket_;
+  uint16_t port_ = 0;
+};
+
+enum class ReadStatus { kFrame, kTimeout, kClosed, kError };
+
+// Reads frames from a socket through one buffer; a payload stays valid until the next read.
+class FrameReader {
+ public:
+  explicit FrameReader(Socket* socket) : socket_(socket) {}
+
+  // Waits for the next whole frame until deadline (Clock::time_point::max(): no deadline).
+  ReadStatus next(wire::FrameHeader* header, std::string_view* payload, Clock::time_point deadline,
+                  std::string* error);
+  // True when a frame header or more is buffered or the socket is readable within timeout.
+  bool poll(std::chrono::milliseconds timeout);
+  bool buffered() const { return end_ > begin_; }
+
+ private:
+  Socket* socket_;
+  std::string buffer_ = std::string(512 * 1024, '\0');
+  size_t begin_ = 0;
+  size_t end_ = 0;
+};
+
+// Reads whole messages (continued frames joined, compressed ones inflated); table data frames
+// come out one by one.
+class MessageReader {
+ public:
+  explicit MessageReader(Socket* socket) : frames_(socket) {}
+  ReadStatus next(wire::MessageType* type, std::string_view* body, Clock::time_point deadline,
+                  std::string* error);
+  bool poll(std::chrono::milliseconds timeout) { return frames_.poll(timeout); }
+
+ private:
+  FrameReader frames_;
+  wire::MessageAssembler assembler_;
+};
+
+}  // namespace rfc::net
+
+#endif

@@ -1,0 +1,57 @@
+// Table rows on the wire: sending a row store as table data frames, and receiving announced
+// tables row by row into row stores, converted into the receiver's layout.
+#ifndef VXRFC_TABLE_STREAM_H
+#define VXRFC_TABLE_STREAM_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "itab.h"
+#include "messages.h"
+#include "socket.h"
+#include "values.h"
+
+namespace rfc::wire {
+
+// Sends the rows as data frames of table `index`; whole chunks go from the rows to the socket
+// without a copy.
+bool SendTableRows(net::Socket* socket, uint32_t index, const vxrfc::RowStore& rows, bool compress,
+                   std::string* error);
+
+// Receives the rows of every announced table; a table without a target is read and dropped.
+class TableReceiver {
+ public:
+  TableReceiver(const std::vector<WireTableHeader>& headers, const CodePageConverter* codePage)
+      : headers_(headers), codePage_(codePage), targets_(headers.size()) {}
+
+  // Rows of table `index` go into store, converted into layout (null: copied as bytes, cut or
+  // zero-padded to the store's row length).
+  void target(size_t index, vxrfc::RowStore* store, const Layout* layout);
+
+  // Reads table data frames until every announced row has arrived. A CANCEL that arrives in
+  // between is noted (cancelSeen) and skipped.
+  bool run(net::MessageReader* reader, net::Clock::time_point deadline, std::string* error);
+  bool closed() const { return closed_; }
+  bool cancelSeen() const { return cancelSeen_; }
+
+ private:
+  struct Target {
+    vxrfc::RowStore* store = nullptr;
+    const Layout* layout = nullptr;
+    std::unique_ptr<RecordConverter> converter;
+  };
+  bool put(const WireTableHeader& h, Target& t, const char* src, std::string* error);
+  bool consume(const WireTableHeader& h, Target& t, std::string_view bytes, std::string* partial,
+               std::string* error);
+
+  const std::vector<WireTableHeader>& headers_;
+  const CodePageConverter* codePage_;
+  std::vector<Target> targets_;
+  bool closed_ = false;
+  bool cancelSeen_ = false;
+};
+
+}  // namespace rfc::wire
+
+#endif

@@ -1,0 +1,88 @@
+// Field values across layouts: conversion of one field into another's type and length, record
+// conversion between two layouts of one structure (matched by field name), code page conversion
+// of character data, and the compact layout description that travels with structures and rows.
+#ifndef VXRFC_VALUES_H
+#define VXRFC_VALUES_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rfc/server.h"
+#include "wire_coding.h"
+
+namespace rfc::wire {
+
+// Converts character data between two SAP code pages (ICU underneath). Identity when both are
+// the same or when a text is plain ASCII and both code pages are ASCII-compatible.
+class CodePageConverter {
+ public:
+  // Empty from/to code page: no conversion. Throws std::invalid_argument for an unknown page.
+  CodePageConverter(std::string_view fromCodePage, std::string_view toCodePage);
+  ~CodePageConverter();
+  CodePageConverter(const CodePageConverter&) = delete;
+  CodePageConverter& operator=(const CodePageConverter&) = delete;
+
+  bool active() const { return active_; }
+  // Converts a blank-padded field: the text without trailing blanks is converted, then cut to
+  // whole characters and padded to length. dst may not alias src.
+  void convertField(const char* src, size_t srcLength, char* dst, size_t dstLength) const;
+  std::string convert(std::string_view text) const;
+
+ private:
+  bool active_ = false;
+  bool toUtf8_ = false;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Whether the runtime knows a SAP code page; its charset name or nullptr.
+const char* CharsetOfCodePage(std::string_view codePage);
+
+// Writes the value of field `from` at src into field `to` at dst (types and lengths may differ).
+// False with a reason when the value cannot be represented (a number too large, no number).
+bool ConvertField(const Field& from, const char* src, const Field& to, char* dst,
+                  const CodePageConverter* codePage, std::string* error);
+
+// The initial value of a field's type.
+void InitField(const Field& field, char* dst);
+void InitRecord(const Layout& layout, char* dst);
+
+// A plan for converting records of one layout into another, field by field by name.
+class RecordConverter {
+ public:
+  RecordConverter(const Layout& from, const Layout& to, const CodePageConverter* codePage);
+  // Same fields at the same places with the same types: whole records are copied.
+  bool identical() const { return identical_; }
+  bool convert(const char* src, char* dst, std::string* error) const;
+
+ private:
+  struct Step {
+    const Field* from;  // nullptr: the target field gets its initial value
+    const Field* to;
+    bool copy;          // same type, length and decimals and no code page conversion
+  };
+  const Layout& to_;
+  const CodePageConverter* codePage_;
+  std::vector<Step> steps_;
+  bool identical_ = false;
+};
+
+// Layout description on the wire: name, record length, field count, then per field name,
+// type, offset, length and decimals.
+void PutLayout(std::string* out, const Layout& layout);
+// Reads and validates one (fields inside the record, known types, at most kMaxLayoutFields).
+bool GetLayout(Reader* in, Layout* layout, std::string* error);
+
+constexpr uint32_t kMaxLayoutFields = 4096;
+constexpr uint32_t kMaxRecordLength = 16u << 20;
+
+bool IsFieldTypeCode(uint8_t code);      // the codes a structure field may have
+bool IsScalarTypeCode(uint32_t code);    // field codes and STRING
+uint32_t FixedLength(FieldType type);    // 0 for variable-length types
+std::string ToUpper(std::string_view s);
+
+}  // namespace rfc::wire
+
+#endif
