@@ -4,6 +4,11 @@
 
 #include <libxml/parserInternals.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -227,6 +232,27 @@ TEST_F(XmlTest, MalformedOrMissingInputFailsAndLeavesTheDocument) {
     EXPECT_NE(std::string(parser.getLastError()).find("missing.xml: cannot open file"), std::string::npos);
     EXPECT_EQ(parser.parse(nullptr, doc), 0);
     EXPECT_EQ(parser.parse(m_dir.path().c_str(), doc), 0);   // a directory
+}
+
+TEST_F(XmlTest, ParseErrorsAreKeptNotPrinted) {
+    // Redirect stderr into a file for the parse, then look at what arrived.
+    const std::string captured = m_dir.write("stderr.txt", "");
+    fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(captured.c_str(), O_WRONLY);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    close(file);
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x81\xff</a>";
+    WQFIDOM_Parser parser;
+    WQFIDOM_Document doc;
+    const int ok = parser.parseMemory(xml.data(), xml.size(), doc, "sjis.xml");
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_EQ(ok, 0);
+    EXPECT_NE(std::string(parser.getLastError()).find("sjis.xml:1: "), std::string::npos) << parser.getLastError();
+    EXPECT_EQ(std::filesystem::file_size(captured), 0u);
 }
 
 TEST_F(XmlTest, NullNodesAnswerEmpty) {

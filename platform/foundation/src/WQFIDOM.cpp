@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -55,6 +56,26 @@ struct ParserContext {
     ~ParserContext() {
         if (ctxt != nullptr) xmlFreeParserCtxt(ctxt);
     }
+};
+
+// libxml2 reports some errors (character encoding, I/O) through its generic
+// handler, which prints to stderr; a library must not write there. The
+// handler is per thread, so this only quiets the parsing thread. The
+// parser context keeps the error for getLastError().
+void ignoreGenericError(void* /*ctx*/, const char* /*msg*/, ...) {}
+
+class QuietGenericErrors {
+public:
+    QuietGenericErrors() : m_oldFunc(xmlGenericError), m_oldContext(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, &ignoreGenericError);
+    }
+    ~QuietGenericErrors() { xmlSetGenericErrorFunc(m_oldContext, m_oldFunc); }
+    QuietGenericErrors(const QuietGenericErrors&) = delete;
+    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc m_oldFunc;
+    void* m_oldContext;
 };
 
 std::string describeError(const xmlError* error, const char* name) {
@@ -288,6 +309,7 @@ int WQFIDOM_Parser::parseMemory(const char* data, size_t size, WQFIDOM_Document&
         m_lastError = std::string(name ? name : "(document)") + ": document too large";
         return 0;
     }
+    QuietGenericErrors quiet;
     ParserContext parser;
     if (parser.ctxt == nullptr) {
         m_lastError = "out of memory";
