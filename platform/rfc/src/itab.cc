@@ -1,6 +1,7 @@
 // Internal tables and their C interface.
 #include "itab.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -13,17 +14,14 @@ namespace {
 constexpr std::size_t kFirstBlockBytes = 4096;
 constexpr std::size_t kLargestBlockBytes = 1 << 20;
 
-// floor(log2(q)) for q >= 1.
-std::size_t Log2(std::size_t q) {
-  return static_cast<std::size_t>(63 - __builtin_clzll(static_cast<unsigned long long>(q)));
-}
-
 }  // namespace
 
 RowStore::RowStore(std::string name, std::size_t row_length)
     : name_(std::move(name)), row_length_(row_length) {
-  first_rows_ = kFirstBlockBytes / row_length_;
-  if (first_rows_ == 0) first_rows_ = 1;
+  // Row counts per block are powers of two, so that finding a row takes shifts, not divisions.
+  std::size_t fit = kFirstBlockBytes / row_length_;
+  first_shift_ = fit == 0 ? 0 : RowStore::Log2(fit);
+  first_rows_ = std::size_t{1} << first_shift_;
   std::size_t largest_rows = kLargestBlockBytes / row_length_;
   growth_blocks_ = 0;
   if (largest_rows > first_rows_) {
@@ -31,6 +29,7 @@ RowStore::RowStore(std::string name, std::size_t row_length)
     while ((first_rows_ << (growth_blocks_ - 1)) < largest_rows) ++growth_blocks_;
   }
   growth_rows_ = first_rows_ << growth_blocks_;
+  steady_shift_ = growth_blocks_ == 0 ? first_shift_ : first_shift_ + growth_blocks_ - 1;
 }
 
 std::size_t RowStore::BlockRows(std::size_t block) const {
@@ -42,7 +41,9 @@ std::size_t RowStore::BlockRows(std::size_t block) const {
 
 bool RowStore::AddBlock() {
   std::size_t rows = BlockRows(blocks_.size());
-  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[rows * row_length_]);
+  // Zeroed at allocation: rows are never reused (ItFree releases the blocks), so a new row
+  // is zero without a memset of its own, and large blocks come as fresh zero pages.
+  Block block(static_cast<unsigned char*>(std::calloc(rows, row_length_)));
   if (!block) return false;
   // Reserve first, so that a failed growth of the index cannot lose the block.
   try {
@@ -57,9 +58,7 @@ bool RowStore::AddBlock() {
 
 void* RowStore::Append() {
   if (rows_ == capacity_ && !AddBlock()) return nullptr;
-  void* row = Slot(rows_++);
-  std::memset(row, 0, row_length_);
-  return row;
+  return Slot(rows_++);
 }
 
 bool RowStore::AppendRows(const void* rows, std::size_t count) {
@@ -77,28 +76,6 @@ bool RowStore::AppendRows(const void* rows, std::size_t count) {
   return true;
 }
 
-void* RowStore::Row(std::size_t index) const {
-  return index < rows_ ? Slot(index) : nullptr;
-}
-
-void* RowStore::Slot(std::size_t index) const {
-  std::size_t block;
-  std::size_t offset;
-  if (index < first_rows_) {
-    block = 0;
-    offset = index;
-  } else if (index < growth_rows_) {
-    // Block k (1..growth_blocks_) starts at first_rows_ << (k - 1).
-    block = Log2(index / first_rows_) + 1;
-    offset = index - (first_rows_ << (block - 1));
-  } else {
-    std::size_t steady = BlockRows(growth_blocks_ + 1);
-    std::size_t past = index - growth_rows_;
-    block = growth_blocks_ + 1 + past / steady;
-    offset = past % steady;
-  }
-  return blocks_[block].get() + offset * row_length_;
-}
 
 void RowStore::Clear() {
   blocks_.clear();
@@ -107,11 +84,6 @@ void RowStore::Clear() {
   capacity_ = 0;
 }
 
-RowStore* RowStore::FromHandle(ITAB_H handle) {
-  auto* store = reinterpret_cast<RowStore*>(handle);
-  if (store == nullptr || store->magic_ != kMagic) return nullptr;
-  return store;
-}
 
 }  // namespace vxrfc
 
@@ -129,16 +101,25 @@ RowStore* TableOrFail(ITAB_H table, const char* operation) {
   return store;
 }
 
-void* LineOrFail(ITAB_H table, unsigned line, const char* operation) {
+// The failure path of ItGetLine and ItGupLine, kept out of their fast path.
+[[gnu::noinline, gnu::cold]] void* LineFailure(ITAB_H table, unsigned line,
+                                               const char* operation) {
   RowStore* store = TableOrFail(table, operation);
-  if (store == nullptr) return nullptr;
-  if (line == 0 || line > store->size()) {
+  if (store != nullptr) {
     vxrfc::Fail(ErrorKey::kInvalidParameter, operation,
                 "line " + std::to_string(line) + " does not exist in table " + store->name() +
                     " of " + std::to_string(store->size()) + " lines");
-    return nullptr;
   }
-  return store->Row(line - 1);
+  return nullptr;
+}
+
+inline void* Line(ITAB_H table, unsigned line, const char* operation) {
+  RowStore* store = RowStore::FromHandle(table);
+  // line 0 wraps around to the largest value and fails the bound as well.
+  if (store != nullptr && static_cast<std::size_t>(line - 1u) < store->size()) {
+    return store->Row(line - 1u);
+  }
+  return LineFailure(table, line, operation);
 }
 
 }  // namespace
@@ -174,11 +155,11 @@ RFC_API void* ItAppLine(ITAB_H table) {
 }
 
 RFC_API void* ItGetLine(ITAB_H table, unsigned line) {
-  return LineOrFail(table, line, "ItGetLine");
+  return Line(table, line, "ItGetLine");
 }
 
 RFC_API void* ItGupLine(ITAB_H table, unsigned line) {
-  return LineOrFail(table, line, "ItGupLine");
+  return Line(table, line, "ItGupLine");
 }
 
 RFC_API unsigned ItFill(ITAB_H table) {
