@@ -58,11 +58,11 @@ public:
     void WriteTitle();
     // maxLength 0 writes the whole text; otherwise at most maxLength (and at most 1024) characters.
     void WriteText(int indent, const char* text, int maxLength);
-    void WriteFormat(int indent, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void WriteFormat(int indent, const char* format, ...) VORLINKEX_PRINTF(3, 4);
     void WriteLocation(int indent, const char* sourceFile, int line);
     void WriteError(int indent, const char* text, const char* sourceFile, int line, int maxLength);
     void WriteLog(int indent, const char* title, int withTime, const char* sourceFile, int line,
-                  const char* format, ...) __attribute__((format(printf, 7, 8)));
+                  const char* format, ...) VORLINKEX_PRINTF(7, 8);
 
     // Adds to the record of function (created newest-first). -1 when function is NULL or a new record
     // cannot be allocated, else 0.

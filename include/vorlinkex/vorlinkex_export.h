@@ -13,4 +13,11 @@
 #  define VORLINKEX_API __attribute__((visibility("default")))
 #endif
 
+// Lets the compiler check printf-style arguments (format is parameter f, arguments start at a).
+#if defined(__GNUC__)
+#  define VORLINKEX_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#  define VORLINKEX_PRINTF(f, a)
+#endif
+
 #endif  // VORLINKEX_VORLINKEX_EXPORT_H
