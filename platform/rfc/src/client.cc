@@ -434,7 +434,9 @@ bool TakeValue(Connection& c, const rfc::wire::WireValue& v, RFC_PARAMETER* p, s
     if (v.data.size() < p->leng) std::memset(dst + v.data.size(), p->type == RFCTYPE_CHAR ? ' ' : 0, p->leng - v.data.size());
     return true;
   }
-  if (from.type == to.type && from.length == to.length && to.type == rfc::FieldType::kBcd) to.decimals = from.decimals;
+  // A scalar packed number carries no scale of its own: the digits take the receiver's decimals,
+  // which a caller's record does not state.
+  if (to.type == rfc::FieldType::kBcd) to.decimals = from.decimals;
   if (!rfc::wire::ConvertField(from, v.data.data(), to, dst, cp, error)) {
     *error = "parameter " + v.name + ": " + *error;
     return false;

@@ -219,6 +219,8 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
     return true;
   }
   Field from = v.field;
+  // A scalar packed number carries no scale of its own: the digits take the receiver's decimals.
+  if (from.type == FieldType::kBcd) from.decimals = slot->field.decimals;
   if (v.kind == wire::ValueKind::kStructure) {
     from.type = FieldType::kByte;
     from.length = static_cast<uint32_t>(v.data.size());
@@ -578,10 +580,6 @@ void Server::Impl::Connection::workerLoop() {
     lock.unlock();
     finishCall();
     lock.lock();
-    callState = CallState::kIdle;
-    callContext.reset();
-    callFunction.reset();
-    callToken.reset();
     if (quit) return;
   }
 }
@@ -608,6 +606,17 @@ void Server::Impl::Connection::finishCall() {
     r.message = "function module " + name + " failed";
   }
   std::lock_guard<std::mutex> lock(callMutex);
+  // The call ends while the lock is held, after its last frame is out: the next request the
+  // connection thread sees therefore finds the connection idle.
+  struct EndOfCall {
+    Connection* c;
+    ~EndOfCall() {
+      c->callState = CallState::kIdle;
+      c->callContext.reset();
+      c->callFunction.reset();
+      c->callToken.reset();
+    }
+  } endOfCall{this};
   if (callCancelled) {
     send(MessageType::kCancelAck, wire::EncodeCallId(callId));
     return;
