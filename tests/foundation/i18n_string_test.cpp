@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -130,6 +133,25 @@ TEST(I18NConverter, CStrThroughConverterGivesCharsetBytes) {
     const std::string lost = I18NString("\xE6\x97\xA5").toBytes(latin1);
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_NE(lost, "\xE6");
+}
+
+TEST(I18NConverter, OneConverterServesSeveralThreads) {
+    const I18NConverter converter("shift_jis");
+    const I18NString text = I18NString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E abc");
+    const std::string expected = text.toBytes(converter);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                const std::string bytes = text.toBytes(converter);
+                if (bytes != expected) ++mismatches;
+                if (converter.toUnicode(bytes.data(), static_cast<long>(bytes.size())) != text) ++mismatches;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(I18NInitialize, IsIdempotent) {

@@ -18,7 +18,8 @@ int I18NInitialize();
 // - with an encoding name (any name the converter knows, every charset of
 //   the code page table included, e.g. "iso-8859-2", "shift_jis",
 //   "utf-16le"), the bytes are converted from that charset; bytes that are
-//   not valid in it become U+FFFD. An unknown name throws WQFException.
+//   not valid in it become a substitution character (U+FFFD, or U+001A for
+//   some table-based charsets). An unknown name throws WQFException.
 // - without one (null or ""), the default conversion: bytes that are valid
 //   UTF-8 are taken as UTF-8, any other bytes as ISO-8859-1, so no input is
 //   lost or rejected.
@@ -127,7 +128,8 @@ public:
     // Unicode text to bytes in this charset.
     std::string fromUnicode(const I18NString& text) const;
     // Bytes in this charset to Unicode; length -1: up to the terminator
-    // (a 16-bit zero for UTF-16 charsets). Invalid bytes become U+FFFD.
+    // (a 16-bit zero for UTF-16 charsets). Invalid bytes become a
+    // substitution character, as in the I18NString constructor.
     I18NString toUnicode(const char* bytes, long length = -1) const;
 
     // True when the name opens a converter.
