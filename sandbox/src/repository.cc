@@ -197,10 +197,10 @@ class RepositoryLoader {
       const Json& s = (*list)[i];
       std::string entry = "structure " + std::to_string(i + 1);
       if (!r.IsObject(s, entry)) continue;
-      r.OnlyKeys(s, {"name", "text", "fields"}, entry);
       auto name = r.String(s, "name", entry);
       if (!name) continue;
       entry = "structure " + *name;
+      r.OnlyKeys(s, {"name", "text", "fields"}, entry);
       if (!IsDictionaryName(*name)) {
         r.Problem(entry, "the name must be 1 to 30 characters of A-Z, 0-9, _ and /");
         continue;
@@ -220,10 +220,10 @@ class RepositoryLoader {
       const Json& t = (*list)[i];
       std::string entry = "table " + std::to_string(i + 1);
       if (!r.IsObject(t, entry)) continue;
-      r.OnlyKeys(t, {"name", "text", "fields", "rows"}, entry);
       auto name = r.String(t, "name", entry);
       if (!name) continue;
       entry = "table " + *name;
+      r.OnlyKeys(t, {"name", "text", "fields", "rows"}, entry);
       if (!IsDictionaryName(*name)) {
         r.Problem(entry, "the name must be 1 to 30 characters of A-Z, 0-9, _ and /");
         continue;
@@ -302,10 +302,10 @@ class RepositoryLoader {
       const Json& f = (*list)[i];
       std::string entry = "function " + std::to_string(i + 1);
       if (!r.IsObject(f, entry)) continue;
-      r.OnlyKeys(f, {"name", "text", "parameters"}, entry);
       auto name = r.String(f, "name", entry);
       if (!name) continue;
       entry = "function " + *name;
+      r.OnlyKeys(f, {"name", "text", "parameters"}, entry);
       if (!IsDictionaryName(*name)) {
         r.Problem(entry, "the name must be 1 to 30 characters of A-Z, 0-9, _ and /");
         continue;
