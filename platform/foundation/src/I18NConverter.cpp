@@ -19,9 +19,10 @@ struct ConverterCloser {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
-// Names the code page table uses that the converter library spells
-// differently. ICU knows every table name as written today; the DOS code
-// pages are already given by ICU's own names (ibm-850, ibm-869).
+// Charset names ICU does not know, mapped to the ICU name of the same code
+// page. Every name of the code page table opens as written (the DOS code
+// pages are given by ICU's own names, ibm-850 and ibm-869); these are other
+// spellings of the DOS code pages.
 struct EncodingAlias {
     const char* name;
     const char* icuName;
