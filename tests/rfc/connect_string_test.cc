@@ -276,6 +276,9 @@ TEST_F(Destination, FailuresNameFileLineAndKey) {
                 " for destination BIN: No such file or directory",
             error);
 
+  EXPECT_FALSE(vxrfc::ApplyDestination(&p, dir_.string(), &error));
+  EXPECT_EQ("cannot read " + dir_.string() + ": Is a directory", error);
+
   Write("DEST=BIN\nASHOST\n");
   EXPECT_FALSE(vxrfc::ApplyDestination(&p, ini_, &error));
   EXPECT_EQ(ini_ + " line 2: expected KEY=value", error);
