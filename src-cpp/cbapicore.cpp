@@ -199,10 +199,11 @@ int CBapiCore::ReadConfiguration()
             if (ReadLong(value.c_str(), n))
                 m_nTimeKeeperLevel = ToInt(n);
         } else if (name == "maxWaitTime") {
-            if (ReadLong(value.c_str(), n)) {
-                unsigned nWait = static_cast<unsigned>(static_cast<unsigned long>(n) & 0xFFFFFFFFUL);
-                m_nMaxWaitTime = nWait < LIMIT_MAX_WAIT_TIME ? nWait : LIMIT_MAX_WAIT_TIME;
-            }
+            // A negative value read as unsigned is huge, so it gets the limit as well; values beyond
+            // 32 bits are limited instead of wrapping round to a small pause.
+            if (ReadLong(value.c_str(), n))
+                m_nMaxWaitTime = n < 0 || n > static_cast<long>(LIMIT_MAX_WAIT_TIME) ? LIMIT_MAX_WAIT_TIME
+                                                                                 : static_cast<unsigned>(n);
         } else if (name == "checkConnection") {
             m_bCheckConnection = value == "true" ? 1 : 0;
         } else if (name == "ssoSupport") {

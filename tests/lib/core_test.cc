@@ -156,6 +156,7 @@ TEST_F(CoreStartup, FileValuesAreReadAndBounded)
     const Case cases[] = {
         {"<maxWaitTime value=\"50000\"/>", {{"maxWaitTime", "10000"}}},
         {"<maxWaitTime value=\"-1\"/>", {{"maxWaitTime", "10000"}}},
+        {"<maxWaitTime value=\"4294967496\"/>", {{"maxWaitTime", "10000"}}},   // 2^32 + 200 never wraps
         {"<maxWaitTime value=\"750\"/>", {{"maxWaitTime", "750"}, {"waits", "10,16,26,38,54,72,94,118,146,176,210,246"}}},
         {"<maxWaitTime value=\"40\"/>", {{"waits", "10,16,26,38,40,40,40,40,40,40,40,40"}}},
         {"<maxWaitTime value=\" 12abc\"/>", {{"maxWaitTime", "12"}}},
