@@ -1,6 +1,9 @@
 // The connection manager under settings of the configuration file: SSO support switched off, ABAP
 // debugging and the handle check after connecting switched on. The core reads its configuration once
 // per process, so each scenario runs in a child process with its own ../configuration file.
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +27,27 @@ public:
         return CBapiDatabase::instance()->CreateConnectionStr(buffer, size, logon, requestTicket, ticket);
     }
 };
+
+// The handle check as the library sees it: the runtime's, unless a scenario asks for failures. A
+// connection that breaks between the open and the check cannot be produced on demand otherwise.
+static std::atomic<int> g_nFailingChecks{0};
+
+extern "C" int RfcIsValidHandle(RFC_HANDLE handle, RFC_ERROR_INFO_EX* error)
+{
+    typedef int (*CheckFunction)(RFC_HANDLE, RFC_ERROR_INFO_EX*);
+    static CheckFunction runtimeCheck = reinterpret_cast<CheckFunction>(dlsym(RTLD_NEXT, "RfcIsValidHandle"));
+    if (g_nFailingChecks.load() > 0) {
+        --g_nFailingChecks;
+        if (error != nullptr) {
+            memset(error, 0, sizeof *error);
+            error->group = RFC_ERROR_COMMUNICATION;
+            strcpy(error->key, "RFC_CLOSED");
+            strcpy(error->message, "connection broke right after the logon");
+        }
+        return RFC_CLOSED;
+    }
+    return runtimeCheck(handle, error);
+}
 
 namespace {
 
@@ -110,6 +134,76 @@ VXTEST_CHILD_SCENARIO(check_connection)
     return 0;
 }
 
+BAPI_RC ChangeToNewPassword(SAP_PASS_RC, char* newPassword, int size)
+{
+    if (size <= static_cast<int>(strlen(TestPartner::kNewPassword)))
+        return RFC_FAILURE;
+    strcpy(newPassword, TestPartner::kNewPassword);
+    return RFC_OK;
+}
+
+VXTEST_CHILD_SCENARIO(broken_check)
+{
+    TestPartner partner;
+    CBapiDatabase* db = CBapiDatabase::instance();
+    CBapiLogonStruct logon;
+    partner.Fill(logon);
+
+    // Without a password changer the record form gives up at once; the broken handle is closed.
+    g_nFailingChecks = 1;
+    CHILD_CHECK(db->Open(&logon, nullptr) == 0);
+    CHILD_CHECK(partner.Logons() == 1);
+    CHILD_CHECK(partner.WaitForConnections(0));
+    std::string text = TraceText();
+    CHILD_CHECK(text.find(">>> Error: RfcIsValidHandle\n") != std::string::npos);
+    CHILD_CHECK(text.find("    RFC Key: RFC_CLOSED\n    Message: connection broke right after the logon\n") !=
+                std::string::npos);
+
+    // The connect-string form returns 0 without an exception.
+    std::string cs = partner.ConnectString();
+    g_nFailingChecks = 1;
+    CHILD_CHECK(db->Open(&cs[0]) == 0);
+    CHILD_CHECK(partner.WaitForConnections(0));
+
+    // With a changer one more logon is made from a freshly built string.
+    CHILD_CHECK(db->RegisterPasswordChanger(&ChangeToNewPassword) == 1);
+    int logons = partner.Logons();
+    g_nFailingChecks = 1;
+    uint64_t handle = db->Open(&logon, nullptr);
+    CHILD_CHECK(handle != 0);
+    CHILD_CHECK(partner.Logons() == logons + 2);
+    CHILD_CHECK(db->CheckHandle(handle) == 1);
+    CHILD_CHECK(db->Close(handle) == 1);
+    CHILD_CHECK(partner.WaitForConnections(0));
+
+    // When the second handle fails too, the result is 0 and nothing stays open.
+    logons = partner.Logons();
+    g_nFailingChecks = 2;
+    CHILD_CHECK(db->Open(&logon, nullptr) == 0);
+    CHILD_CHECK(partner.Logons() == logons + 2);
+    CHILD_CHECK(partner.WaitForConnections(0));
+
+    // A failed reconnect is reported as such.
+    CBapiLogonStruct refused;
+    partner.Fill(refused);
+    g_nFailingChecks = 1;
+    partner.RefuseNextLogons(1, 1);
+    CHILD_CHECK(db->Open(&refused, nullptr) == 0);
+    CHILD_CHECK(TraceText().find(">>> Error: RfcOpenEx (reconnect)\n    RFC Key: ") != std::string::npos);
+    CHILD_CHECK(partner.WaitForConnections(0));
+
+    // A ticket request on a broken connection gives no ticket and closes it.
+    char ticket[RFC_TICKET_BUFFER_SIZE];
+    int ok = 1;
+    g_nFailingChecks = 1;
+    CHILD_CHECK(db->GetSSOTicket(&logon, ticket, &ok) == 0);
+    CHILD_CHECK(ok == 0);
+    CHILD_CHECK(partner.WaitForConnections(0));
+    CHILD_CHECK(TraceText().find("sesame") == std::string::npos);
+    printf("scenario done\n");
+    return 0;
+}
+
 class ConfiguredManager : public ::testing::Test {
 protected:
     vxtest::TempDir dir;
@@ -143,6 +237,11 @@ TEST_F(ConfiguredManager, AbapDebuggingGoesIntoTheConnectString)
 TEST_F(ConfiguredManager, HandleCheckPassesForGoodConnections)
 {
     Run("check_connection", "  <checkConnection value=\"true\"/>\n");
+}
+
+TEST_F(ConfiguredManager, BrokenHandleAfterTheOpenIsClosedOrReplaced)
+{
+    Run("broken_check", "  <checkConnection value=\"true\"/>\n");
 }
 
 }  // namespace

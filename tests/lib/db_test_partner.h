@@ -101,6 +101,14 @@ public:
         logon.gatewayService = std::to_string(Port()).c_str();
     }
 
+    // Lets the next pass logons be decided as usual, then refuses count logons.
+    void RefuseNextLogons(int pass, int count)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_nPassBeforeRefusal = pass;
+        m_nRefusals = count;
+    }
+
     int Logons() const { return m_nLogons; }
     int PasswordChanges() const { return m_nPasswordChanges; }
     int TicketLogons() const { return m_nTicketLogons; }
@@ -130,6 +138,15 @@ private:
     rfc::LogonDecision Logon(const rfc::LogonRequest& r)
     {
         ++m_nLogons;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            if (m_nPassBeforeRefusal > 0) {
+                --m_nPassBeforeRefusal;
+            } else if (m_nRefusals > 0) {
+                --m_nRefusals;
+                return rfc::LogonDecision::Refuse("logon refused for this test");
+            }
+        }
         if (r.client != "800")
             return rfc::LogonDecision::Refuse("client " + r.client + " does not exist");
         if (r.user == kUser && r.password == kPassword)
@@ -288,6 +305,8 @@ private:
     std::mutex m_mutex;
     std::set<std::string> m_tickets;
     std::string m_lastValidate;
+    int m_nPassBeforeRefusal = 0;
+    int m_nRefusals = 0;
     std::atomic<int> m_nLogons{0};
     std::atomic<int> m_nPasswordChanges{0};
     std::atomic<int> m_nTicketLogons{0};
