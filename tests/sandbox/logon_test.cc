@@ -1,0 +1,134 @@
+// Logons through the runtime's client side: passwords, locked and initial users, clients and
+// tickets.
+#include "client_support.h"
+
+#include <vxsandbox/ticket.h>
+
+namespace vxsandbox {
+namespace {
+
+class Logon : public ::testing::Test {
+ protected:
+  RunningSandbox sandbox_;
+};
+
+TEST_F(Logon, DemoUserLogsOnAndCalls) {
+  Connection c(sandbox_.ConnectString());
+  ASSERT_TRUE(c) << c.error().message;
+  Call ping(sandbox_->repository(), "RFC_PING");
+  EXPECT_EQ(ping.On(c.handle()).Run(), RFC_OK) << ping.message();
+}
+
+TEST_F(Logon, WrongPasswordAndUnknownUserGiveTheSameRefusal) {
+  Connection wrong(sandbox_.ConnectString("CLIENT=001 USER=DEMO PASSWD=welcome1"));
+  Connection unknown(sandbox_.ConnectString("CLIENT=001 USER=NOBODY PASSWD=Welcome1"));
+  Connection lockedWrong(sandbox_.ConnectString("CLIENT=001 USER=LOCKED PASSWD=wrong"));
+  for (const Connection* c : {&wrong, &unknown, &lockedWrong}) {
+    EXPECT_FALSE(*c);
+    EXPECT_EQ(c->error().group, RFC_ERROR_LOGON);
+    std::string m = c->error().message;
+    EXPECT_NE(m.find("Name or password is incorrect (repeat logon)"), std::string::npos) << m;
+    EXPECT_EQ(m.find("locked"), std::string::npos) << m;
+  }
+}
+
+TEST_F(Logon, LockedUserWithTheRightPasswordIsToldSo) {
+  Connection c(sandbox_.ConnectString("CLIENT=001 USER=LOCKED PASSWD=Welcome1"));
+  EXPECT_FALSE(c);
+  EXPECT_NE(std::string(c.error().message).find("User is locked"), std::string::npos) << c.error().message;
+}
+
+TEST_F(Logon, ClientIsChecked) {
+  Connection c(sandbox_.ConnectString("CLIENT=999 USER=DEMO PASSWD=Welcome1"));
+  EXPECT_FALSE(c);
+  EXPECT_NE(std::string(c.error().message).find("Client 999 is not available in this system"), std::string::npos)
+      << c.error().message;
+  Connection other(sandbox_.ConnectString("CLIENT=000 USER=DEMO PASSWD=Welcome1"));
+  EXPECT_FALSE(other);  // DEMO exists in client 001 only
+}
+
+const char* g_newPassword = "";
+RFC_RC WriteNewPassword(SAP_PASS_RC reason, char* buffer, int size) {
+  if (reason != SAP_PASS_INITIAL || static_cast<int>(std::strlen(g_newPassword)) >= size) return RFC_FAILURE;
+  std::strcpy(buffer, g_newPassword);
+  return RFC_OK;
+}
+
+TEST_F(Logon, InitialPasswordMustBeChanged) {
+  const std::string initial = "CLIENT=001 USER=NEWUSER PASSWD=Initial1";
+  {
+    RfcRegisterPasswordChanger(nullptr);
+    Connection c(sandbox_.ConnectString(initial));
+    EXPECT_FALSE(c) << "an initial password logged on without a change";
+  }
+  RfcRegisterPasswordChanger(WriteNewPassword);
+  {
+    g_newPassword = "short";
+    Connection c(sandbox_.ConnectString(initial));
+    EXPECT_FALSE(c);
+    EXPECT_NE(std::string(c.error().message).find("at least 8 characters"), std::string::npos) << c.error().message;
+  }
+  {
+    g_newPassword = "Changed99";
+    Connection c(sandbox_.ConnectString(initial));
+    EXPECT_TRUE(c) << c.error().message;
+  }
+  RfcRegisterPasswordChanger(nullptr);
+  Connection changed(sandbox_.ConnectString("CLIENT=001 USER=NEWUSER PASSWD=Changed99"));
+  EXPECT_TRUE(changed) << changed.error().message;
+  Connection old(sandbox_.ConnectString(initial));
+  EXPECT_FALSE(old);
+}
+
+std::string TicketOf(RunningSandbox& sb) {
+  Connection c(sb.ConnectString("CLIENT=001 USER=DEMO PASSWD=Welcome1 GETSSO2=1"));
+  EXPECT_TRUE(c) << c.error().message;
+  char ticket[RFC_TICKET_BUFFER_SIZE] = {};
+  EXPECT_EQ(RfcGetTicket(c.handle(), ticket), RFC_OK) << LastMessage();
+  return ticket;
+}
+
+TEST_F(Logon, TicketRoundTrip) {
+  std::string ticket = TicketOf(sandbox_);
+  ASSERT_FALSE(ticket.empty());
+  Connection c(sandbox_.ConnectString("CLIENT=001 MYSAPSSO2=" + ticket));
+  ASSERT_TRUE(c) << c.error().message;
+  Call who(sandbox_->repository(), "LOGONDATA_GET_A");
+  who.ImportStructure("ELOGONDATA", "LOGONDATAA");
+  ASSERT_EQ(who.On(c.handle()).Run(), RFC_OK) << who.message();
+  EXPECT_EQ(who.StructureText("ELOGONDATA", "UNAME"), "DEMO");
+  EXPECT_EQ(who.StructureText("ELOGONDATA", "MANDT"), "001");
+}
+
+TEST_F(Logon, NoTicketWithoutAskingForOne) {
+  Connection c(sandbox_.ConnectString());
+  ASSERT_TRUE(c);
+  char ticket[RFC_TICKET_BUFFER_SIZE] = {};
+  EXPECT_NE(RfcGetTicket(c.handle(), ticket), RFC_OK);
+}
+
+TEST_F(Logon, ForgedAndExpiredTicketsAreRefused) {
+  std::string good = TicketOf(sandbox_);
+  std::string forged = good;
+  forged[10] = forged[10] == 'A' ? 'B' : 'A';
+  TicketService otherKey(std::string(32, 'x'), "SBX", std::chrono::seconds(3600));
+  auto longAgo = TicketService::Clock::now() - std::chrono::hours(24);
+  struct Case { std::string ticket; const char* why; } cases[] = {
+      {forged, "The logon ticket is not valid"},
+      {otherKey.Issue("DEMO", "001"), "the signature does not hold"},
+      {sandbox_->tickets().Issue("DEMO", "001", longAgo), "the ticket has expired"},
+      {sandbox_->tickets().Issue("GHOST", "001"), "its user no longer exists"},
+      {sandbox_->tickets().Issue("LOCKED", "001"), "User is locked"},
+  };
+  for (const Case& k : cases) {
+    Connection c(sandbox_.ConnectString("CLIENT=001 MYSAPSSO2=" + k.ticket));
+    EXPECT_FALSE(c) << k.why;
+    EXPECT_NE(std::string(c.error().message).find(k.why), std::string::npos) << c.error().message;
+    EXPECT_EQ(std::string(c.error().message).find(k.ticket), std::string::npos) << "the ticket is echoed";
+  }
+  Connection otherClient(sandbox_.ConnectString("CLIENT=000 MYSAPSSO2=" + good));
+  EXPECT_FALSE(otherClient);
+}
+
+}  // namespace
+}  // namespace vxsandbox
