@@ -146,7 +146,8 @@ void TraceCallFailure(CBapiTrace* pTrace, int rc, const RFC_ERROR_INFO_EX& info,
         break;
     case RFC_EXCEPTION:
     case RFC_SYS_EXCEPTION:
-        pTrace->WriteFormat(4, "Msg: %s", pszException != NULL ? pszException : "");
+        // A system failure has no exception name; its message says what failed.
+        pTrace->WriteFormat(4, "Msg: %s", pszException != NULL ? pszException : info.message);
         break;
     case RFC_INVALID_HANDLE:
         pTrace->WriteText(4, "RFC Error Code : INVALID HANDLE", 0);

@@ -1,6 +1,7 @@
 // The connection manager against a partner system: opening from a connect string and from a logon
 // record, refused logons, handle checks, cleanup, close, server information, tickets, logon data,
 // language settings, attributes and code pages.
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
@@ -336,6 +337,41 @@ TEST_F(ConnectionTest, LogonParametersOfTheSession)
     EXPECT_THAT(trace.Take(), HasSubstr(">>> Error: RfcCallReceive\n"));
 }
 
+TEST(ConnectionWithoutQueries, MissingFunctionModulesAreReportedAsSystemFailures)
+{
+    PartnerSettings settings;
+    settings.answerQueries = false;
+    TestPartner partner(settings);
+    CBapiDatabase* db = CBapiDatabase::instance();
+    vxtest::TraceCapture& trace = vxtest::TraceCapture::At(1);
+    std::string cs = partner.ConnectString();
+    uint64_t handle = db->Open(&cs[0]);
+    ASSERT_NE(handle, 0u);
+    char out[8][40];
+
+    EXPECT_EQ(db->GetLogonParameter(handle, out[0], out[1], out[2], out[3], out[4]), 0);
+    RFC_ERROR_INFO_EX last;
+    ASSERT_EQ(RfcLastErrorEx(&last), 0);
+    EXPECT_THAT(std::string(last.message), HasSubstr("LOGONDATA_GET_A"));
+    std::string text = trace.Take();
+    EXPECT_THAT(text, HasSubstr(">>> Error: RfcCallReceive\n    cbapidb_info.cpp - Line "));
+    EXPECT_THAT(text, HasSubstr("\n    Msg: " + std::string(last.message) + "\n"));
+
+    EXPECT_EQ(db->GetLanguageID(handle, 1, out[0], out[1], out[2], out[3], out[4]), 0);
+    ASSERT_EQ(RfcLastErrorEx(&last), 0);
+    text = trace.Take();
+    EXPECT_THAT(text, HasSubstr(">>> Error: RfcReceive\n    cbapidb_info.cpp - Line "));
+    EXPECT_THAT(text, HasSubstr("\n    Key   : " + std::string(last.key) + "\n    Msg   : " + last.message +
+                                "\n    Except: \n"));
+
+    EXPECT_EQ(db->GetServerInfo(&cs[0], out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], out[0],
+                                out[1]),
+              0);
+    EXPECT_THAT(trace.Take(), HasSubstr(">>> Error: RfcCallReceive\n"));
+    db->Close(handle);
+    EXPECT_TRUE(partner.WaitForConnections(0));
+}
+
 TEST_F(ConnectionTest, LanguageSettingsSendValidateOnlyForOne)
 {
     std::vector<char> cs = ConnectString();
@@ -426,6 +462,39 @@ INSTANTIATE_TEST_SUITE_P(Partners, CodePageTest,
                          [](const ::testing::TestParamInfo<CodePageCase>& info) {
                              return info.param.unicode ? std::string("Unicode") : std::string("NonUnicode");
                          });
+
+// The record types of the queries are installed on first use; threads that race for it all succeed.
+TEST_F(ConnectionTest, FirstQueriesFromEightThreadsAtOnce)
+{
+    constexpr int kThreads = 8;
+    std::vector<uint64_t> handles;
+    for (int t = 0; t < kThreads; ++t) {
+        std::vector<char> cs = ConnectString();
+        handles.push_back(db->Open(cs.data()));
+        ASSERT_NE(handles.back(), 0u);
+    }
+    std::atomic<int> ready{0};
+    std::vector<int> results(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            char a[3], b[3], c[3], d[3], m[22];
+            char host[33], inst[4], sys[9], user[13], client[4];
+            int ok = db->GetLanguageID(handles[t], 0, a, b, c, d, m) == 1 ? 1 : 0;
+            ok += db->GetLogonParameter(handles[t], host, inst, sys, user, client) == 1 ? 1 : 0;
+            results[t] = ok;
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(results[t], 2) << "thread " << t;
+        db->Close(handles[t]);
+    }
+}
 
 TEST_F(ConnectionTest, TwoHundredConnectionsFromEightThreads)
 {

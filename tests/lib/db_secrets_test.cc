@@ -116,6 +116,12 @@ TEST(TraceSecrets, NoPasswordOrTicketAtLevel9999)
     db->FreeInfo(data);
     char cp[RFC_CODEPAGE_SIZE];
     db->GetCodePage(handle, cp);
+    char cps[3][RFC_CODEPAGE_SIZE];
+    int bytes[2];
+    db->GetCodePagesInfo(handle, cps[0], cps[1], cps[2], cp, &bytes[0], &bytes[1]);
+    char ownCodePage[] = "1100";
+    db->SetCodePage(handle, ownCodePage);
+    db->ConvertCodePage(ownCodePage);
     db->IsUnicodeServer(handle, nullptr, nullptr);
     db->CheckHandle(handle);
     db->CleanupContext(handle);

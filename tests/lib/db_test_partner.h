@@ -24,6 +24,7 @@ struct PartnerSettings {
     std::string codePage = "1100";
     int bytesPerChar = 1;
     bool issueTickets = true;
+    bool answerQueries = true;   // RFC_SYSTEM_INFO, LOGONDATA_GET_A, SCP_GET_LANGUAGE_ID
 };
 
 class TestPartner {
@@ -54,9 +55,11 @@ public:
         };
         options.onIssueTicket = [this](const rfc::Session& s) { return IssueTicket(s); };
         m_server.reset(new rfc::Server(options));
-        AddSystemInfo();
-        AddLogonData();
-        AddLanguage();
+        if (settings.answerQueries) {
+            AddSystemInfo();
+            AddLogonData();
+            AddLanguage();
+        }
         m_server->start();
     }
 
