@@ -1,0 +1,216 @@
+// Each handler's main path and its errors, called through the runtime's client side.
+#include "client_support.h"
+
+#include <chrono>
+
+namespace vxsandbox {
+namespace {
+
+class Handlers : public ::testing::Test {
+ protected:
+  Handlers() : connection_(sandbox_.ConnectString()) {}
+  void SetUp() override { ASSERT_TRUE(connection_) << connection_.error().message; }
+  Call Make(const char* function) { return std::move(Call(sandbox_->repository(), function).On(connection_.handle())); }
+
+  RunningSandbox sandbox_;
+  Connection connection_;
+};
+
+TEST_F(Handlers, SystemInfoDescribesTheConfiguredSystem) {
+  Call c(sandbox_->repository(), "RFC_SYSTEM_INFO");
+  c.ImportStructure("RFCSI_EXPORT", "RFCSI").Import("RFC_LOGIN_COMPLETE", 1).Import("DIALOG_USER_TYPE", 1);
+  c.Import("MAXIMAL_RESOURCES", 4, RFCTYPE_INT);
+  ASSERT_EQ(c.On(connection_.handle()).Run(), RFC_OK) << c.message();
+  EXPECT_EQ(c.StructureText("RFCSI_EXPORT", "RFCSYSID"), "SBX");
+  EXPECT_EQ(c.StructureText("RFCSI_EXPORT", "RFCSAPRL"), "740");
+  EXPECT_EQ(c.StructureText("RFCSI_EXPORT", "RFCKERNRL"), "753");
+  EXPECT_EQ(c.StructureText("RFCSI_EXPORT", "RFCHOST"), "sbxhost");
+  EXPECT_EQ(c.StructureText("RFCSI_EXPORT", "RFCCHARTYP"), "1100");
+  EXPECT_EQ(c.StructureText("RFCSI_EXPORT", "RFCOPSYS"), "Linux");
+  EXPECT_EQ(c.Text("RFC_LOGIN_COMPLETE"), "X");
+  EXPECT_GT(c.Int("MAXIMAL_RESOURCES"), 0);
+}
+
+TEST_F(Handlers, AttributesCarryTheReleases) {
+  RFC_ATTRIBUTES a{};
+  ASSERT_EQ(RfcGetAttributes(connection_.handle(), &a), RFC_OK) << LastMessage();
+  EXPECT_STREQ(a.partner_release, "740");
+  EXPECT_STREQ(a.kernel_release, "753");
+  EXPECT_STREQ(a.system_id, "SBX");
+  EXPECT_STREQ(a.partner_bytes_per_char, "1");
+}
+
+TEST_F(Handlers, LogonDataAndLanguages) {
+  Call logon = Make("LOGONDATA_GET_A");
+  logon.ImportStructure("ELOGONDATA", "LOGONDATAA");
+  ASSERT_EQ(logon.Run(), RFC_OK) << logon.message();
+  EXPECT_EQ(logon.StructureText("ELOGONDATA", "UNAME"), "DEMO");
+  EXPECT_EQ(logon.StructureText("ELOGONDATA", "SYSID"), "SBX");
+  EXPECT_EQ(logon.StructureText("ELOGONDATA", "HOST"), "sbxhost");
+
+  for (const char* validate : {"X", ""}) {
+    Call lang = Make("SCP_GET_LANGUAGE_ID");
+    lang.Export("VALIDATE", validate, 1).Import("APPL_SERVER", 2).Import("USER_LOGIN", 2).Import("CURRENT", 2);
+    lang.Import("CONSISTENT", 1).Table("NOTES", "SCP_NOTE_LINE");
+    ASSERT_EQ(lang.Run(), RFC_OK) << lang.message();
+    EXPECT_EQ(lang.Text("USER_LOGIN"), "EN");
+    EXPECT_EQ(lang.Text("APPL_SERVER"), "EN");
+    EXPECT_EQ(lang.Text("CONSISTENT"), "X");
+    EXPECT_EQ(lang.Rows("NOTES"), 0u);
+  }
+}
+
+TEST_F(Handlers, LanguageThatIsNotInstalledGivesANote) {
+  Connection french(sandbox_.ConnectString("CLIENT=001 USER=DEMO PASSWD=Welcome1 LANG=FR"));
+  ASSERT_TRUE(french) << french.error().message;
+  Call lang(sandbox_->repository(), "SCP_GET_LANGUAGE_ID");
+  lang.Export("VALIDATE", "X", 1).Import("USER_LOGIN", 2).Import("CONSISTENT", 1).Table("NOTES", "SCP_NOTE_LINE");
+  ASSERT_EQ(lang.On(french.handle()).Run(), RFC_OK) << lang.message();
+  EXPECT_EQ(lang.Text("USER_LOGIN"), "FR");
+  EXPECT_EQ(lang.Text("CONSISTENT"), "");
+  ASSERT_EQ(lang.Rows("NOTES"), 1u);
+  EXPECT_EQ(lang.RowText("NOTES", 0, "LINE"), "Language FR is not installed in system SBX");
+}
+
+TEST_F(Handlers, ConnectionEchoesAndDescribes) {
+  Call c = Make("STFC_CONNECTION");
+  c.Export("REQUTEXT", "Hello sandbox", 255).Import("ECHOTEXT", 255).Import("RESPTEXT", 255);
+  ASSERT_EQ(c.Run(), RFC_OK) << c.message();
+  EXPECT_EQ(c.Text("ECHOTEXT"), "Hello sandbox");
+  EXPECT_EQ(c.Text("RESPTEXT"), "Sandbox SBX, client 001, user DEMO, host sbxhost, release 740, kernel 753");
+}
+
+std::string PerfText(int n, size_t width) {
+  std::string unit = "Row " + std::to_string(n) + " of the bulk test. ", text;
+  while (text.size() < width) text += unit;
+  return text.substr(0, width);
+}
+
+TEST_F(Handlers, PerformanceSendsAndChecksRows) {
+  Call c = Make("STFC_PERFORMANCE");
+  c.Export("CHECKTAB", "X", 1).Export("LGET0332", "3", 9, RFCTYPE_NUM).Export("LGET1000", "2000", 9, RFCTYPE_NUM);
+  c.Export("LGIT0332", "50", 9, RFCTYPE_NUM).Export("LGIT1000", "0", 9, RFCTYPE_NUM);
+  c.Import("EXITCODE", 1).Import("TEXT0332", 72).Import("TEXT1000", 72);
+  c.Table("ITAB0332", "PERF_0332").Table("ITAB1000", "PERF_1000").Table("ETAB0332", "PERF_0332").Table("ETAB1000", "PERF_1000");
+  for (int n = 1; n <= 50; ++n) c.Row("ITAB0332", {{"ROWNO", std::to_string(n)}, {"TEXT", PerfText(n, 322)}});
+  ASSERT_EQ(c.Run(), RFC_OK) << c.message();
+  EXPECT_EQ(c.Text("EXITCODE"), "0") << c.Text("TEXT0332");
+  EXPECT_EQ(c.Rows("ETAB0332"), 3u);
+  ASSERT_EQ(c.Rows("ETAB1000"), 2000u);
+  EXPECT_EQ(c.RowText("ETAB1000", 1999, "ROWNO"), "0000002000");
+  EXPECT_EQ(c.RowText("ETAB1000", 1999, "TEXT"), Trim(PerfText(2000, 990)));
+
+  Call wrong = Make("STFC_PERFORMANCE");
+  wrong.Export("CHECKTAB", "X", 1).Export("LGIT0332", "2", 9, RFCTYPE_NUM);
+  wrong.Import("EXITCODE", 1).Import("TEXT0332", 72).Table("ITAB0332", "PERF_0332");
+  wrong.Row("ITAB0332", {{"ROWNO", "1"}, {"TEXT", PerfText(1, 322)}});
+  wrong.Row("ITAB0332", {{"ROWNO", "2"}, {"TEXT", "changed"}});
+  ASSERT_EQ(wrong.Run(), RFC_OK) << wrong.message();
+  EXPECT_EQ(wrong.Text("EXITCODE"), "E");
+  EXPECT_EQ(wrong.Text("TEXT0332"), "ITAB0332: row 2 is not as sent");
+}
+
+TEST_F(Handlers, PingAndWaitEndsEarlyWhenCancelled) {
+  Call quick = Make("RFC_PING_AND_WAIT");
+  quick.ExportInt("SECONDS", 0);
+  EXPECT_EQ(quick.Run(), RFC_OK) << quick.message();
+
+  int32_t seconds = 60;
+  RFC_PARAMETER exporting[] = {{"SECONDS", 7, RFCTYPE_INT, 4, &seconds}, {nullptr, 0, 0, 0, nullptr}};
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RfcCall(connection_.handle(), "RFC_PING_AND_WAIT", exporting, nullptr), RFC_OK) << LastMessage();
+  EXPECT_EQ(RfcListen(connection_.handle()), RFC_RETRY);
+  EXPECT_EQ(RfcCancel(connection_.handle(), RFC_CANCEL_SOFT), RFC_CANCELED) << LastMessage();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  Call after = Make("RFC_PING");
+  EXPECT_EQ(after.Run(), RFC_OK) << "the connection is usable after the cancel: " << after.message();
+
+  Call bad = Make("RFC_PING_AND_WAIT");
+  bad.ExportInt("SECONDS", -5);
+  EXPECT_EQ(bad.Run(), RFC_SYS_EXCEPTION);
+  EXPECT_NE(bad.message().find("waits 0 to 3600 seconds, not -5"), std::string::npos) << bad.message();
+}
+
+TEST_F(Handlers, RequestedExceptionIsRaised) {
+  Call c = Make("Z_VX_RAISE_EXCEPTION");
+  c.Export("EXCEPTION", "not_found", 30).Export("MESSAGE", "Order 42 does not exist", 220);
+  EXPECT_EQ(c.Run(), RFC_EXCEPTION);
+  EXPECT_EQ(c.exception(), "NOT_FOUND");
+  Call undeclared = Make("Z_VX_RAISE_EXCEPTION");
+  undeclared.Export("EXCEPTION", "WHATEVER", 30);
+  EXPECT_EQ(undeclared.Run(), RFC_SYS_EXCEPTION);
+  EXPECT_NE(undeclared.message().find("Exception WHATEVER is not declared by Z_VX_RAISE_EXCEPTION"), std::string::npos)
+      << undeclared.message();
+}
+
+TEST_F(Handlers, RequestedMessageComesBackInReturn) {
+  Call c = Make("Z_VX_RETURN_MESSAGE");
+  c.Export("MSGTY", "E", 1).Export("MSGID", "ZVX", 20).Export("MSGNO", "042", 3);
+  c.Export("MESSAGE", "Cube 0SALES is not active", 220).ImportStructure("RETURN", "BAPIRET2");
+  ASSERT_EQ(c.Run(), RFC_OK) << c.message();
+  EXPECT_EQ(c.StructureText("RETURN", "TYPE"), "E");
+  EXPECT_EQ(c.StructureText("RETURN", "ID"), "ZVX");
+  EXPECT_EQ(c.StructureText("RETURN", "NUMBER"), "042");
+  EXPECT_EQ(c.StructureText("RETURN", "MESSAGE"), "Cube 0SALES is not active");
+  EXPECT_EQ(c.StructureText("RETURN", "SYSTEM"), "SBXCLNT001");
+  Call bad = Make("Z_VX_RETURN_MESSAGE");
+  bad.Export("MSGTY", "Q", 1).ImportStructure("RETURN", "BAPIRET2");
+  EXPECT_EQ(bad.Run(), RFC_SYS_EXCEPTION);
+}
+
+TEST_F(Handlers, ModulesWithoutHandlerOrInterfaceFailWithSystemFailure) {
+  Call unhandled = Make("BAPI_CUBE_GETLIST");
+  EXPECT_EQ(unhandled.Run(), RFC_SYS_EXCEPTION);
+  EXPECT_NE(unhandled.message().find("Function module BAPI_CUBE_GETLIST has no implementation in the sandbox system SBX"),
+            std::string::npos)
+      << unhandled.message();
+  Call unknown = Make("Z_NOT_THERE");
+  EXPECT_EQ(unknown.Run(), RFC_SYS_EXCEPTION);
+  EXPECT_NE(unknown.message().find("Z_NOT_THERE"), std::string::npos) << unknown.message();
+}
+
+TEST_F(Handlers, ReadTableSelectsFieldsAndRows) {
+  Call c = Make("RFC_READ_TABLE");
+  c.Export("QUERY_TABLE", "zvx_orders", 30).Export("DELIMITER", ";", 1).ExportInt("ROWCOUNT", 2).ExportInt("ROWSKIPS", 1);
+  c.Table("OPTIONS", "RDTAB_OPTIONS").Table("FIELDS", "RDTAB_FIELDS").Table("DATA", "RDTAB_DATA");
+  c.Row("OPTIONS", {{"TEXT", "CURRENCY = 'EUR' AND"}}).Row("OPTIONS", {{"TEXT", "( STATUS = 'S' OR STATUS = 'O' )"}});
+  c.Row("FIELDS", {{"FIELDNAME", "ORDER_ID"}}).Row("FIELDS", {{"FIELDNAME", "CUSTOMER"}});
+  ASSERT_EQ(c.Run(), RFC_OK) << c.message();
+  ASSERT_EQ(c.Rows("FIELDS"), 2u);
+  EXPECT_EQ(c.RowText("FIELDS", 1, "FIELDNAME"), "CUSTOMER");
+  EXPECT_EQ(c.RowText("FIELDS", 1, "OFFSET"), "000011");
+  EXPECT_EQ(c.RowText("FIELDS", 1, "LENGTH"), "000030");
+  EXPECT_EQ(c.RowText("FIELDS", 1, "TYPE"), "C");
+  EXPECT_EQ(c.RowText("FIELDS", 1, "FIELDTEXT"), "Customer");
+  ASSERT_EQ(c.Rows("DATA"), 2u);
+  EXPECT_EQ(c.RowText("DATA", 0, "WA"), "0000000002;Baltic Traders");
+  EXPECT_EQ(c.RowText("DATA", 1, "WA"), "0000000004;Delta Devices");
+
+  Call layout = Make("RFC_READ_TABLE");
+  layout.Export("QUERY_TABLE", "T000", 30).Export("NO_DATA", "X", 1);
+  layout.Table("FIELDS", "RDTAB_FIELDS").Table("DATA", "RDTAB_DATA");
+  ASSERT_EQ(layout.Run(), RFC_OK) << layout.message();
+  EXPECT_EQ(layout.Rows("FIELDS"), 6u);
+  EXPECT_EQ(layout.Rows("DATA"), 0u);
+}
+
+TEST_F(Handlers, ReadTableRefusals) {
+  struct Case { const char* table; const char* field; const char* option; const char* exception; } cases[] = {
+      {"NO_SUCH_TABLE", nullptr, nullptr, "TABLE_NOT_AVAILABLE"},
+      {"T000", "NO_SUCH_FIELD", nullptr, "FIELD_NOT_VALID"},
+      {"T000", nullptr, "MANDT = '001' OR 1 = 1", "OPTION_NOT_VALID"},
+      {"ZVX_NOTES", nullptr, nullptr, "DATA_BUFFER_EXCEEDED"},
+  };
+  for (const Case& k : cases) {
+    Call c = Make("RFC_READ_TABLE");
+    c.Export("QUERY_TABLE", k.table, 30);
+    c.Table("OPTIONS", "RDTAB_OPTIONS").Table("FIELDS", "RDTAB_FIELDS").Table("DATA", "RDTAB_DATA");
+    if (k.field) c.Row("FIELDS", {{"FIELDNAME", k.field}});
+    if (k.option) c.Row("OPTIONS", {{"TEXT", k.option}});
+    EXPECT_EQ(c.Run(), RFC_EXCEPTION) << k.table;
+    EXPECT_EQ(c.exception(), k.exception) << k.table;
+  }
+}
+
+}  // namespace
+}  // namespace vxsandbox
