@@ -1,5 +1,8 @@
 // Passwords, password code words and tickets never reach the trace, on the success paths and on the
 // failure paths, at the most verbose level.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,6 +47,9 @@ void OpenAndForget(CBapiDatabase* db, std::string cs)
 TEST(TraceSecrets, NoPasswordOrTicketAtLevel9999)
 {
     vxtest::TraceCapture& trace = vxtest::TraceCapture::At(9999);
+    // The runtime's own trace of the connections opened with TRACE=1 goes here.
+    vxtest::TempDir runtimeTraceDir;
+    setenv("RFC_TRACE_DIR", runtimeTraceDir.path().c_str(), 1);
     TestPartner partner;
     CBapiDatabase* db = CBapiDatabase::instance();
     ASSERT_EQ(db->RegisterPasswordChanger(&ChangeToNewPassword), 1);
@@ -59,6 +65,7 @@ TEST(TraceSecrets, NoPasswordOrTicketAtLevel9999)
     // Logon records: accepted, refused, with an initial password, with a bad ticket, with SNC.
     CBapiLogonStruct logon;
     partner.Fill(logon);
+    logon.rfcTrace = 1;
     uint64_t handle = db->Open(&logon, nullptr);
     ASSERT_NE(handle, 0u);
 
@@ -91,6 +98,7 @@ TEST(TraceSecrets, NoPasswordOrTicketAtLevel9999)
     EXPECT_EQ(db->GetSSOTicket(&wrongTicketString[0], second, &ok), 0u);
     CBapiLogonStruct ticketLogon;
     partner.Fill(ticketLogon, "", "");
+    ticketLogon.rfcTrace = 1;
     uint64_t viaTicket = db->Open(&ticketLogon, ticket);
     EXPECT_NE(viaTicket, 0u);
 
@@ -132,6 +140,14 @@ TEST(TraceSecrets, NoPasswordOrTicketAtLevel9999)
     std::string text = vxtest::ReadFile(CBapiTrace::GetInstance()->GetFilePath());
     ASSERT_THAT(text, HasSubstr(">>> Connection successfully established"));
     ASSERT_THAT(text, HasSubstr(">>> Error: RfcOpenEx"));
+    std::string runtimeText =
+        vxtest::ReadFile(runtimeTraceDir.file("vxrfc_" + std::to_string(static_cast<long>(getpid())) + ".trc"));
+    EXPECT_FALSE(runtimeText.empty()) << "the runtime wrote no trace";
+    // The library never writes a connect string; the runtime writes them with the secrets masked.
+    EXPECT_THAT(text, Not(HasSubstr("PASSWD")));
+    EXPECT_THAT(text, Not(HasSubstr("MYSAPSSO2")));
+    text += runtimeText;
+    unsetenv("RFC_TRACE_DIR");
     std::vector<std::string> secrets = {TestPartner::kPassword, "sesame",           TestPartner::kInitialPassword,
                                         TestPartner::kNewPassword, "Wrong Password", "Wrong_Password",
                                         kBogusTicket,              "bogusTicket"};
@@ -140,8 +156,6 @@ TEST(TraceSecrets, NoPasswordOrTicketAtLevel9999)
     EXPECT_GE(partner.IssuedTickets().size(), 2u);
     for (const std::string& secret : secrets)
         EXPECT_THAT(text, Not(HasSubstr(secret))) << "the trace shows " << secret;
-    EXPECT_THAT(text, Not(HasSubstr("PASSWD")));
-    EXPECT_THAT(text, Not(HasSubstr("MYSAPSSO2")));
     trace.Take();
 }
 
