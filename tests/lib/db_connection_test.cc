@@ -117,6 +117,29 @@ TEST_F(ConnectionTest, LogonRecordOpensWithAPasswordHoldingBlanksAndQuotes)
     EXPECT_EQ(db->Close(handle), 1);
 }
 
+// Whatever a logon field holds reaches the partner unchanged and adds no key of its own.
+TEST(ConnectionWithAnyPassword, LogonFieldsTravelIntact)
+{
+    PartnerSettings settings;
+    settings.acceptAnyPassword = true;
+    TestPartner partner(settings);
+    const char* passwords[] = {"two words",     "quote\"inside",   "\"",          "x CLIENT=000 USER=SAP*",
+                               "tab\tand\nbreak", "trailing blank ", " leading",    "=",
+                               "MYSAPSSO2=abc", "\"\" \"\"",         "semi;colon"};
+    for (const char* password : passwords) {
+        CBapiLogonStruct logon;
+        partner.Fill(logon, TestPartner::kUser, password);
+        uint64_t handle = CBapiDatabase::instance()->Open(&logon, nullptr);
+        ASSERT_NE(handle, 0u) << password;
+        rfc::LogonRequest seen = partner.LastLogon();
+        EXPECT_EQ(seen.password, password);
+        EXPECT_EQ(seen.user, TestPartner::kUser);
+        EXPECT_EQ(seen.client, "800");
+        EXPECT_TRUE(seen.ticket.empty());
+        CBapiDatabase::instance()->Close(handle);
+    }
+}
+
 TEST_F(ConnectionTest, RefusedLogonRecordReturnsZero)
 {
     vxtest::TraceCapture& trace = vxtest::TraceCapture::At(1);

@@ -25,6 +25,7 @@ struct PartnerSettings {
     int bytesPerChar = 1;
     bool issueTickets = true;
     bool answerQueries = true;   // RFC_SYSTEM_INFO, LOGONDATA_GET_A, SCP_GET_LANGUAGE_ID
+    bool acceptAnyPassword = false;  // DEVELOPER logs on with any password; see LastLogon()
 };
 
 class TestPartner {
@@ -112,6 +113,13 @@ public:
         m_nRefusals = count;
     }
 
+    // What the last user and password logon presented.
+    rfc::LogonRequest LastLogon()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_lastLogon;
+    }
+
     int Logons() const { return m_nLogons; }
     int PasswordChanges() const { return m_nPasswordChanges; }
     int TicketLogons() const { return m_nTicketLogons; }
@@ -143,6 +151,9 @@ private:
         ++m_nLogons;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
+            m_lastLogon = r;
+            if (m_settings.acceptAnyPassword && r.user == kUser)
+                return rfc::LogonDecision::Accept();
             if (m_nPassBeforeRefusal > 0) {
                 --m_nPassBeforeRefusal;
             } else if (m_nRefusals > 0) {
@@ -308,6 +319,7 @@ private:
     std::mutex m_mutex;
     std::set<std::string> m_tickets;
     std::string m_lastValidate;
+    rfc::LogonRequest m_lastLogon;
     int m_nPassBeforeRefusal = 0;
     int m_nRefusals = 0;
     std::atomic<int> m_nLogons{0};
