@@ -1,7 +1,6 @@
 // The connection manager: opening, checking, cleaning up and closing RFC connections.
 #include "cbapilocks.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -20,7 +19,7 @@ namespace {
 
 const char* OrDash(const CBapiString& s)
 {
-    return !s.IsEmpty() && s.Cstr() != NULL ? s.Cstr() : "-";
+    return CBapiIsSet(s) ? s.Cstr() : "-";
 }
 
 void TraceReleases(CBapiTrace* pTrace, CBapiDatabase* pDb, uint64_t handle)

@@ -1,6 +1,4 @@
 // The character set of a connection: its code pages and whether the partner is a Unicode system.
-#include "cbapilocks.h"
-
 #include <vorlinkex/cbapidb.h>
 #include <vorlinkex/cbapiglob.h>
 #include <vorlinkex/cbapitrace.h>

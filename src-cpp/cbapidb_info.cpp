@@ -1,7 +1,5 @@
 // What a connection tells about its partner: releases, system information, logon data, language
 // settings, attributes, and SSO tickets.
-#include "cbapilocks.h"
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>

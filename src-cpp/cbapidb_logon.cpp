@@ -1,6 +1,4 @@
 // Logon records and the connect strings made from them.
-#include "cbapilocks.h"
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +16,8 @@ namespace {
 // written as it is.
 class ConnectString {
 public:
-    ConnectString() = default;
+    // Room for an ordinary record, so that growing leaves few stray copies of a password behind.
+    ConnectString() { m_text.reserve(1024); }
     ConnectString(const ConnectString&) = delete;
     ConnectString& operator=(const ConnectString&) = delete;
     // The text may hold a password or a ticket.
