@@ -63,6 +63,19 @@ TEST_F(ConnectionTest, ConnectStringOpensChecksCleansUpAndCloses)
     EXPECT_NE(db->CleanupContext(handle), RFC_OK);
 }
 
+TEST(ConnectionToAStoppedPartner, CleanupReportsTheClosedConnection)
+{
+    TestPartner partner;
+    CBapiDatabase* db = CBapiDatabase::instance();
+    std::string cs = partner.ConnectString();
+    uint64_t handle = db->Open(&cs[0]);
+    ASSERT_NE(handle, 0u);
+    partner.Server().stop();
+    EXPECT_EQ(db->CleanupContext(handle), RFC_CLOSED);
+    EXPECT_EQ(db->CheckHandle(handle), 0);
+    EXPECT_EQ(db->Close(handle), 1);
+}
+
 TEST_F(ConnectionTest, RefusedLogonThrowsTheRuntimesGroupKeyAndMessage)
 {
     vxtest::TraceCapture& trace = vxtest::TraceCapture::At(1);
