@@ -64,7 +64,12 @@ public:
     // Writes the interface description as text initialisers.
     int FunctionDump(const char* path);
 
-    const char* GetFunctionName() const { return m_functionName.Cstr(); }
+    // Never null; "" for an object without a name.
+    const char* GetFunctionName() const
+    {
+        const char* name = m_functionName.Cstr();
+        return name != NULL ? name : "";
+    }
     int GetImportCount() const { return static_cast<int>(m_imports.Size()); }
     int GetExportCount() const { return static_cast<int>(m_exports.Size()); }
     int GetTableCount() const { return static_cast<int>(m_tables.Size()); }
@@ -90,12 +95,7 @@ private:
     void InitMembers(uint64_t hConnection, const char* name);
     void BuildParameters(const BAPIFIELDINFO* fields, bool bDiscovered);
     void DiscoverInterface();
-    void ReadStructureDefinition(unsigned long hRfc, void* pParamsRow, CParameter& param,
-                                 void* hFieldsTable, unsigned& nFieldSlots, bool& bFieldTraceHeader);
     void ReleaseDescriptions();
-    void RaiseRfcFailure(const char* header, const char* groupLine, const char* keyLine,
-                         const char* messageLine, const char* exceptionLine, const char* exception,
-                         int sourceLine);
 
     const SParameter* m_pSParams;
     const CParameter* m_pCParams;

@@ -1,0 +1,223 @@
+// The compiled-in catalogue held against the sandbox's repository, which was transcribed on its own:
+// every one of the 47 types is built from the catalogue and discovered from the sandbox, and the two
+// interfaces must agree in parameters, directions, kinds, record lengths, fields and offsets. Run on
+// a non-Unicode and a Unicode sandbox, and for the two variants of RSZ_X_VALUES_GET.
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <rfc/rfc.h>
+#include <vxsandbox/sandbox.h>
+
+#include <vorlinkex/cbapifunc.h>
+#include <vorlinkex/cbapistrc.h>
+
+#include "trace_capture.h"
+
+namespace {
+
+class SandboxPartner {
+public:
+    SandboxPartner(bool bUnicode, const std::string& release)
+    {
+        std::optional<std::filesystem::path> file = vxsandbox::FindDefaultConfig("/proc/self/exe");
+        EXPECT_TRUE(file.has_value());
+        vxsandbox::SandboxConfig config = vxsandbox::SandboxConfig::Load(*file);
+        config.unicode = bUnicode;
+        config.release = release;
+        vxsandbox::SandboxOptions options;
+        options.port = 0;
+        m_sandbox.reset(new vxsandbox::Sandbox(config, options));
+        m_sandbox->Start();
+        const std::string connect = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(m_sandbox->port()) +
+                                    " CLIENT=001 USER=DEMO PASSWD=Welcome1 LANG=E";
+        RFC_ERROR_INFO_EX error;
+        m_hConnection = RfcOpenEx(connect.c_str(), &error);
+        EXPECT_NE(0u, m_hConnection) << error.message;
+    }
+    ~SandboxPartner()
+    {
+        if (m_hConnection != 0)
+            RfcClose(m_hConnection);
+        m_sandbox->Stop();
+    }
+    RFC_HANDLE handle() const { return m_hConnection; }
+
+private:
+    std::unique_ptr<vxsandbox::Sandbox> m_sandbox;
+    RFC_HANDLE m_hConnection = 0;
+};
+
+// The laid-out record of a structure or table parameter.
+const CBapiComplex* ComplexOf(CBapiFunction& f, const CParameter& cp)
+{
+    if (cp.nKind == 0) {
+        WQFSmartPointer<CBapiTable> t = f.GetTableParam(cp.name);
+        return t.get();
+    }
+    WQFSmartPointer<CBapiImpExp> p = cp.nDirection == 0 ? f.GetImportParam(cp.name) : f.GetExportParam(cp.name);
+    if (!p || p->IsSimpleParam())
+        return nullptr;
+    return static_cast<CBapiStruct*>(p.get());
+}
+
+// Deliberate: a record of the catalogue may name two fields alike (TT_COMPTAB of
+// DELIVERY_GET_INSTALLED_COMPS repeats EXTRELEASE and COMP_TYPE); a dictionary needs unique names,
+// so the sandbox calls the repeat NAME_2. Only the name differs; type, length and offset must agree.
+bool IsRenamedRepeat(const CBapiComplex& catalogue, int column, const std::string& sandboxName)
+{
+    const std::string name = catalogue.GetFieldInfo(column)->name;
+    if (sandboxName != name + "_2")
+        return false;
+    for (int earlier = 0; earlier < column; ++earlier)
+        if (name == catalogue.GetFieldInfo(earlier)->name)
+            return true;
+    return false;
+}
+
+// Every difference between the catalogue's interface and the discovered one, one line each.
+std::vector<std::string> Compare(CBapiFunction& catalogue, CBapiFunction& discovered)
+{
+    std::vector<std::string> diffs;
+    auto diff = [&diffs](const std::string& where, const std::string& what, long mine, long theirs) {
+        std::ostringstream s;
+        s << where << ": " << what << " catalogue " << mine << ", sandbox " << theirs;
+        diffs.push_back(s.str());
+    };
+
+    std::map<std::string, const SParameter*> scalars;
+    for (int i = 0; i < discovered.GetSParamCount(); ++i)
+        scalars[discovered.GetSParams()[i].name] = &discovered.GetSParams()[i];
+    for (int i = 0; i < catalogue.GetSParamCount(); ++i) {
+        const SParameter& mine = catalogue.GetSParams()[i];
+        auto it = scalars.find(mine.name);
+        if (it == scalars.end()) {
+            diffs.push_back(std::string(mine.name) + ": scalar missing in the sandbox");
+            continue;
+        }
+        const SParameter& theirs = *it->second;
+        if (mine.nType != theirs.nType)
+            diff(mine.name, "type", mine.nType, theirs.nType);
+        if (mine.nLength != theirs.nLength)
+            diff(mine.name, "length", mine.nLength, theirs.nLength);
+        if (mine.nDirection != theirs.nDirection)
+            diff(mine.name, "direction", mine.nDirection, theirs.nDirection);
+        scalars.erase(it);
+    }
+    for (const auto& extra : scalars)
+        diffs.push_back(extra.first + ": scalar only in the sandbox");
+
+    std::map<std::string, const CParameter*> complexes;
+    for (int i = 0; i < discovered.GetCParamCount(); ++i)
+        complexes[discovered.GetCParams()[i].name] = &discovered.GetCParams()[i];
+    for (int i = 0; i < catalogue.GetCParamCount(); ++i) {
+        const CParameter& mine = catalogue.GetCParams()[i];
+        auto it = complexes.find(mine.name);
+        if (it == complexes.end()) {
+            diffs.push_back(std::string(mine.name) + ": complex parameter missing in the sandbox");
+            continue;
+        }
+        const CParameter& theirs = *it->second;
+        complexes.erase(it);
+        if (mine.nKind != theirs.nKind) {
+            diff(mine.name, "kind", mine.nKind, theirs.nKind);
+            continue;
+        }
+        // Deliberate: a table's direction holds the catalogue's auto-delete flag, which discovery
+        // never sets; only structures carry a direction on both sides.
+        if (mine.nKind == 1 && mine.nDirection != theirs.nDirection)
+            diff(mine.name, "direction", mine.nDirection, theirs.nDirection);
+        if (mine.nLength != theirs.nLength)
+            diff(mine.name, "record length", mine.nLength, theirs.nLength);
+        if (mine.nFieldCount != theirs.nFieldCount) {
+            diff(mine.name, "field count", mine.nFieldCount, theirs.nFieldCount);
+            continue;
+        }
+        const CBapiComplex* a = ComplexOf(catalogue, mine);
+        const CBapiComplex* b = ComplexOf(discovered, theirs);
+        if (a == nullptr || b == nullptr) {
+            diffs.push_back(std::string(mine.name) + ": parameter object missing");
+            continue;
+        }
+        for (int col = 0; col < a->GetFieldCount(); ++col) {
+            const BAPIFIELDINFO* fa = a->GetFieldInfo(col);
+            const BAPIFIELDINFO* fb = b->GetFieldInfo(col);
+            if (fa == nullptr || fb == nullptr) {
+                diffs.push_back(std::string(mine.name) + ": field " + std::to_string(col) + " missing");
+                continue;
+            }
+            const std::string where = std::string(mine.name) + "-" + fa->name;
+            if (std::string(fa->name) != fb->name && !IsRenamedRepeat(*a, col, fb->name))
+                diffs.push_back(where + ": sandbox names column " + std::to_string(col) + " " + fb->name);
+            if (fa->nType != fb->nType)
+                diff(where, "type", fa->nType, fb->nType);
+            if (fa->nLength != fb->nLength)
+                diff(where, "length", fa->nLength, fb->nLength);
+            if (fa->nOffset != fb->nOffset)
+                diff(where, "offset", fa->nOffset, fb->nOffset);
+            if (fa->nDecimals != fb->nDecimals)
+                diff(where, "decimals", fa->nDecimals, fb->nDecimals);
+        }
+    }
+    for (const auto& extra : complexes)
+        diffs.push_back(extra.first + ": complex parameter only in the sandbox");
+    return diffs;
+}
+
+class CatalogueAgainstSandboxTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CatalogueAgainstSandboxTest, AllTypesAgree)
+{
+    vxtest::TraceCapture::At(1);
+    SandboxPartner partner(GetParam(), "740");
+    ASSERT_NE(0u, partner.handle());
+    int nCompared = 0;
+    for (int type = 1; type <= 47; ++type) {
+        WQFSmartPointer<CBapiFunction> catalogue =
+            CreateFunctionClassFactory(static_cast<FunctionType>(type), partner.handle());
+        SCOPED_TRACE(catalogue->GetFunctionName());
+        WQFSmartPointer<CBapiFunction> discovered;
+        try {
+            discovered = new CBapiFunction(partner.handle(), catalogue->GetFunctionName());
+        } catch (const char* text) {
+            ADD_FAILURE() << "discovery failed: " << text;
+            continue;
+        }
+        for (const std::string& d : Compare(*catalogue, *discovered))
+            ADD_FAILURE() << d;
+        ++nCompared;
+    }
+    EXPECT_EQ(47, nCompared);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CatalogueAgainstSandboxTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Unicode" : "NonUnicode";
+                         });
+
+// The value tables of RSZ_X_VALUES_GET have 250-character fields from release 740 on.
+TEST(ValueTablesTest, VariantFollowsThePartnerRelease)
+{
+    vxtest::TraceCapture::At(1);
+    const struct {
+        const char* release;
+        int nValues;
+        int nAttributeValues;
+    } cases[] = {{"740", 1272, 530}, {"750", 1272, 530}, {"816", 1272, 530}, {"731", 352, 150}, {"700", 352, 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.release);
+        SandboxPartner partner(false, c.release);
+        WQFSmartPointer<CBapiFunction> f = CreateFunctionClassFactory(RSZ_X_VALUES_GET, partner.handle());
+        EXPECT_EQ(c.nValues, f->GetTableParam("E_T_VALUES")->GetLength());
+        EXPECT_EQ(c.nAttributeValues, f->GetTableParam("E_T_ATRVALUES")->GetLength());
+        WQFSmartPointer<CBapiFunction> discovered(new CBapiFunction(partner.handle(), "RSZ_X_VALUES_GET"));
+        for (const std::string& d : Compare(*f, *discovered))
+            ADD_FAILURE() << d;
+    }
+}
+
+}  // namespace
