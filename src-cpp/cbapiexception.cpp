@@ -7,11 +7,11 @@
 
 namespace {
 
-// Texts from the SAP system in the charset of their code page; the default conversion when the code
-// page is unknown.
-I18NString ConvertFromCodePage(const char* text, const char* codePage)
+// Texts from the SAP system in the charset of their (stored, four-character) code page. Without a code
+// page the default conversion applies, not the stored "1100": that would mangle UTF-8 texts.
+I18NString ConvertFromCodePage(const char* text, const char* codePage, const char* storedCodePage)
 {
-    return I18NString(text, GetCodePageCharset(codePage));
+    return I18NString(text, codePage != NULL ? GetCodePageCharset(storedCodePage) : NULL);
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ CBapiException::CBapiException(int group, const char* key, const char* message, 
     : WQFException(CBAPI_EXC_RFC), m_nKind(CBAPI_EXC_RFC), m_nRfcGroup(group), m_sRfcKey(key)
 {
     SetCodePage(codePage);
-    m_sRfcMessage = ConvertFromCodePage(message, m_szCodePage);
+    m_sRfcMessage = ConvertFromCodePage(message, codePage, m_szCodePage);
 
     WQFMessage msg(BAPIMSG_CATALOG, BAPIMSG_RFC_ERROR);
     msg << WQFMessageParm(group) << WQFMessageParm(m_sRfcKey) << WQFMessageParm(m_sRfcMessage);
@@ -84,7 +84,7 @@ CBapiException CBapiException::CreateExtException(long kind, const char* text, c
 {
     CBapiException e(kind, codePage);
     WQFMessage msg(BAPIMSG_CATALOG, BAPIMSG_EXTERNAL_ERROR);
-    msg << WQFMessageParm(ConvertFromCodePage(text, e.m_szCodePage)) << WQFMessageParm(context);
+    msg << WQFMessageParm(ConvertFromCodePage(text, codePage, e.m_szCodePage)) << WQFMessageParm(context);
     e << msg;
     return e;
 }

@@ -84,24 +84,34 @@ TEST(CBapiException, RfcCarriesGroupKeyAndMessage)
     EXPECT_STREQ("Name or password is incorrect", message.getParm(2).getString().c_str());
 }
 
-TEST(CBapiException, RfcMessageIsConvertedFromItsCodePage)
+TEST(CBapiException, TextsAreConvertedFromTheirCodePage)
 {
     struct Case {
         const char* codePage;
+        const char* stored;
         const char* bytes;
         const char* utf8;
     };
     const Case cases[] = {
-        {"4110", "gr\xc3\xbc\xc3\x9f", "gr\xc3\xbc\xc3\x9f"},
-        {"1401", "\xb1", "\xc4\x85"},
-        {"9999", "\xe9", "\xc3\xa9"},          // unknown: default conversion, code page still kept
-        {"9999", "\xc3\xa9", "\xc3\xa9"},
+        {"4110", "4110", "gr\xc3\xbc\xc3\x9f", "gr\xc3\xbc\xc3\x9f"},
+        {"1401", "1401", "\xb1", "\xc4\x85"},
+        {"41109", "4110", "gr\xc3\xbc\xc3\x9f", "gr\xc3\xbc\xc3\x9f"},   // looked up in its cut form
+        {"9999", "9999", "\xe9", "\xc3\xa9"},          // unknown: default conversion, code page still kept
+        {"9999", "9999", "\xc3\xa9", "\xc3\xa9"},
+        // None given: the default conversion, although "1100" is stored.
+        {NULL, "1100", "gr\xc3\xbc\xc3\x9f", "gr\xc3\xbc\xc3\x9f"},
+        {NULL, "1100", "\xe9", "\xc3\xa9"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage ? c.codePage : "(null)");
         CBapiException e(7, "KEY", c.bytes, c.codePage);
-        EXPECT_STREQ(c.codePage, e.GetCodePage());
-        EXPECT_STREQ(c.utf8, e.GetRfcMessage().c_str()) << c.codePage;
+        EXPECT_STREQ(c.stored, e.GetCodePage());
+        EXPECT_STREQ(c.utf8, e.GetRfcMessage().c_str());
         EXPECT_EQ(7, e.GetRfcGroup());
+
+        CBapiException ext = CBapiException::CreateExtException(2, c.bytes, "Z_CONTEXT", c.codePage);
+        EXPECT_STREQ(c.stored, ext.GetCodePage());
+        EXPECT_STREQ(c.utf8, OnlyCatalogMessage(ext).getParm(0).getString().c_str());
     }
 }
 
