@@ -150,6 +150,28 @@ TEST_F(CallTest, TableRowsGoBothWaysInTheSendersLayout) {
   ItDelete(rows);
 }
 
+TEST_F(CallTest, LargeTableArrivesCompleteAndInOrder) {
+  // 40 MB: large enough to be written into the table by the runtime's writer thread.
+  const RFC_TYPE_ELEMENT elements[] = {{"NO", RFCTYPE_INT, 4, 0}, {"LINE", RFCTYPE_CHAR, 996, 0}};
+  RFC_TYPEHANDLE type = 0;
+  ASSERT_EQ(RfcInstallStructure("LINE1000", elements, 2, &type), RFC_OK);
+  int32_t count = 40000;
+  RFC_PARAMETER exporting[] = {Param("I_COUNT", RFCTYPE_INT, 4, &count), {nullptr, 0, 0, 0, nullptr}};
+  RFC_TABLE tables[] = {{"LINES", 5, type, 1000, nullptr, RFC_ITMODE_BYREFERENCE},
+                        {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
+  ASSERT_EQ(RfcCallReceive(handle_, "Z_MANY", exporting, nullptr, tables, nullptr), RFC_OK) << LastErrorMessage();
+  ASSERT_EQ(ItFill(tables[0].ithandle), 40000u);
+  for (unsigned i = 1; i <= 40000; i += 997) {
+    const char* row = static_cast<const char*>(ItGetLine(tables[0].ithandle, i));
+    int32_t no;
+    std::memcpy(&no, row, 4);
+    ASSERT_EQ(no, static_cast<int32_t>(i));
+    const std::string text = "line " + std::to_string(i);
+    ASSERT_EQ(std::string(row + 4, text.size()), text);
+  }
+  ItDelete(tables[0].ithandle);
+}
+
 TEST_F(CallTest, AbapExceptionAndSystemFailure) {
   char what[10];
   std::memcpy(what, "ABAP      ", 10);

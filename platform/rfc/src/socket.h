@@ -84,7 +84,8 @@ class FrameReader {
 
  private:
   Socket* socket_;
-  std::string buffer_ = std::string(512 * 1024, '\0');
+  // Room for several frames, so that moving a partial frame to the front is rare.
+  std::string buffer_ = std::string(1024 * 1024, '\0');
   size_t begin_ = 0;
   size_t end_ = 0;
 };

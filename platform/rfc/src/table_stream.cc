@@ -1,7 +1,11 @@
 #include "table_stream.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "wire_coding.h"
 
@@ -44,6 +48,67 @@ bool SendTableRows(net::Socket* socket, uint32_t index, const vxrfc::RowStore& r
   return ok;
 }
 
+struct RowPipeline::State {
+  static constexpr size_t kBuffers = 8;
+  vxrfc::RowStore* store;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::string> free, full;
+  bool done = false;
+  bool failed = false;
+  std::thread writer;
+};
+
+RowPipeline::RowPipeline(vxrfc::RowStore* store) : state_(std::make_unique<State>()) {
+  state_->store = store;
+  state_->free.resize(State::kBuffers);
+  state_->writer = std::thread([this] { run(); });
+}
+
+RowPipeline::~RowPipeline() { finish(); }
+
+bool RowPipeline::push(std::string_view rows) {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  state_->changed.wait(lock, [this] { return !state_->free.empty() || state_->failed; });
+  if (state_->failed) return false;
+  std::string buffer = std::move(state_->free.front());
+  state_->free.pop_front();
+  lock.unlock();
+  buffer.assign(rows.data(), rows.size());
+  lock.lock();
+  state_->full.push_back(std::move(buffer));
+  lock.unlock();
+  state_->changed.notify_all();
+  return true;
+}
+
+void RowPipeline::run() {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  for (;;) {
+    state_->changed.wait(lock, [this] { return !state_->full.empty() || state_->done; });
+    if (state_->full.empty()) return;
+    std::string buffer = std::move(state_->full.front());
+    state_->full.pop_front();
+    lock.unlock();
+    const bool ok = state_->failed ||
+                    state_->store->AppendRows(buffer.data(), buffer.size() / state_->store->row_length());
+    lock.lock();
+    if (!ok) state_->failed = true;
+    state_->free.push_back(std::move(buffer));
+    state_->changed.notify_all();
+  }
+}
+
+bool RowPipeline::finish() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->done = true;
+  }
+  state_->changed.notify_all();
+  if (state_->writer.joinable()) state_->writer.join();
+  return !state_->failed;
+}
+
 void TableReceiver::target(size_t index, vxrfc::RowStore* store, const Layout* layout) {
   targets_[index].store = store;
   targets_[index].layout = layout;
@@ -55,6 +120,8 @@ bool TableReceiver::run(net::MessageReader* reader, net::Clock::time_point deadl
     Target& t = targets_[i];
     if (t.store && h.layout && t.layout) t.converter = std::make_unique<RecordConverter>(*h.layout, *t.layout, codePage_);
     if (t.converter && t.converter->identical() && t.store->row_length() == h.rowLength) t.converter.reset();
+    if (t.store && !t.converter && t.store->row_length() == h.rowLength && h.rows * h.rowLength >= kPipelineThreshold)
+      t.pipeline = std::make_unique<RowPipeline>(t.store);
     uint64_t remaining = h.rows * h.rowLength;
     std::string partial;
     while (remaining > 0) {
@@ -85,11 +152,21 @@ bool TableReceiver::run(net::MessageReader* reader, net::Clock::time_point deadl
       remaining -= bytes.size();
       if (!consume(h, t, bytes, &partial, error)) return false;
     }
+    if (t.pipeline && !t.pipeline->finish()) {
+      *error = "out of memory receiving table " + h.name;
+      return false;
+    }
+    t.pipeline.reset();
   }
   return true;
 }
 
 bool TableReceiver::put(const WireTableHeader& h, Target& t, const char* src, std::string* error) {
+  if (t.pipeline) {
+    if (t.pipeline->push(std::string_view(src, h.rowLength))) return true;
+    *error = "out of memory receiving table " + h.name;
+    return false;
+  }
   void* dst = t.store->Append();
   if (dst == nullptr) {
     *error = "out of memory receiving table " + h.name;
@@ -113,7 +190,12 @@ bool TableReceiver::consume(const WireTableHeader& h, Target& t, std::string_vie
     partial->clear();
   }
   const size_t whole = bytes.size() / len;
-  if (whole > 0 && !t.converter && len == t.store->row_length()) {
+  if (whole > 0 && t.pipeline) {
+    if (!t.pipeline->push(bytes.substr(0, whole * len))) {
+      *error = "out of memory receiving table " + h.name;
+      return false;
+    }
+  } else if (whole > 0 && !t.converter && len == t.store->row_length()) {
     // Same row length, no conversion: the rows go into the store in one copy.
     if (!t.store->AppendRows(bytes.data(), whole)) {
       *error = "out of memory receiving table " + h.name;

@@ -19,6 +19,28 @@ namespace rfc::wire {
 bool SendTableRows(net::Socket* socket, uint32_t index, const vxrfc::RowStore& rows, bool compress,
                    std::string* error);
 
+// Writes rows into a store on a second thread, so that touching fresh memory (slow: every new
+// page faults) overlaps with reading the socket. Rows are handed over in bounded buffers.
+class RowPipeline {
+ public:
+  explicit RowPipeline(vxrfc::RowStore* store);
+  ~RowPipeline();
+  RowPipeline(const RowPipeline&) = delete;
+  RowPipeline& operator=(const RowPipeline&) = delete;
+  // Takes whole rows; false once the writer has run out of memory.
+  bool push(std::string_view rows);
+  // Waits until every row is in the store; false when memory ran out.
+  bool finish();
+
+ private:
+  void run();
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Tables at least this large are written through a RowPipeline.
+constexpr uint64_t kPipelineThreshold = 32ull << 20;
+
 // Receives the rows of every announced table; a table without a target is read and dropped.
 class TableReceiver {
  public:
@@ -40,6 +62,7 @@ class TableReceiver {
     vxrfc::RowStore* store = nullptr;
     const Layout* layout = nullptr;
     std::unique_ptr<RecordConverter> converter;
+    std::unique_ptr<RowPipeline> pipeline;
   };
   bool put(const WireTableHeader& h, Target& t, const char* src, std::string* error);
   bool consume(const WireTableHeader& h, Target& t, std::string_view bytes, std::string* partial,
