@@ -107,11 +107,12 @@ void SystemInfo(Sandbox& sb, rfc::CallContext& ctx) {
   si.field("RFCOPSYS").setText("Linux");
   si.field("RFCTZONE").setText("     0");
   si.field("RFCDAYST").setText("");
-  si.field("RFCIPADDR").setText("127.0.0.1");
+  si.field("RFCIPADDR").setText(sb.address());
   si.field("RFCKERNRL").setText(c.kernelRelease);
   si.field("RFCHOST2").setText(c.host);
-  ctx.exporting("CURRENT_RESOURCES").setInt(255);
-  ctx.exporting("MAXIMAL_RESOURCES").setInt(256);
+  size_t used = std::min(sb.connectionCount(), Sandbox::kMaxConnections);
+  ctx.exporting("CURRENT_RESOURCES").setInt(static_cast<int64_t>(Sandbox::kMaxConnections - used));
+  ctx.exporting("MAXIMAL_RESOURCES").setInt(static_cast<int64_t>(Sandbox::kMaxConnections));
   ctx.exporting("RECOMMENDED_DELAY").setInt(0);
   ctx.exporting("DIALOG_USER_TYPE").setText("A");
   ctx.exporting("RFC_LOGIN_COMPLETE").setText("X");
@@ -300,6 +301,28 @@ void ReadTableHandler(Sandbox& sb, rfc::CallContext& ctx) {
 }
 
 }  // namespace
+
+rfc::Handler DeclaredAnswer(const FunctionModule& fm) {
+  const FunctionModule* module = &fm;
+  return [module](rfc::CallContext& ctx) {
+    for (const DeclaredValue& v : *module->answer) {
+      const ParamDef* p = module->FindParam(v.param);
+      auto fill = [&](rfc::RecordRef record, const std::vector<std::pair<std::string, std::string>>& row) {
+        for (const auto& [field, text] : row)
+          if (record.layout().find(field)) record.field(field).setText(text);
+      };
+      if (p->IsScalar()) {
+        ctx.exporting(v.param).setText(v.scalar);
+      } else if (p->cls == ParamClass::kTables) {
+        rfc::TableRef t = ctx.table(v.param);
+        t.clear();
+        for (const auto& row : v.rows) fill(t.append(), row);
+      } else {
+        fill(ctx.exportingStructure(v.param), v.rows.front());
+      }
+    }
+  };
+}
 
 std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox) {
   using Fn = void (*)(Sandbox&, rfc::CallContext&);

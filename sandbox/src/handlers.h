@@ -12,6 +12,9 @@ namespace vxsandbox {
 // Every handler by the name of its function module; each finds its interface in the repository.
 std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox);
 
+// Returns the module's declared values; fields the structure of this release lacks are skipped.
+rfc::Handler DeclaredAnswer(const FunctionModule& fm);
+
 // Upper case, leading and trailing blanks removed: how names arrive in CHAR fields.
 std::string NormalisedName(const std::string& text);
 

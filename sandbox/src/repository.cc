@@ -30,6 +30,12 @@ const Structure* ParamDef::StructureFor(int release) const {
   return chosen;
 }
 
+const ParamDef* FunctionModule::FindParam(std::string_view name) const {
+  for (const ParamDef& p : params)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
 int ReleaseNumber(std::string_view release) {
   size_t i = 0;
   while (i < release.size() && release[i] == ' ') ++i;
@@ -73,6 +79,7 @@ class RepositoryLoader {
     ForEachFile("structures", [this](JsonReader& r, const Json& doc) { LoadStructures(r, doc); });
     ForEachFile("tables", [this](JsonReader& r, const Json& doc) { LoadTables(r, doc); });
     ForEachFile("functions", [this](JsonReader& r, const Json& doc) { LoadFunctions(r, doc); });
+    ForEachFile("answers", [this](JsonReader& r, const Json& doc) { LoadAnswers(r, doc); });
     if (!problems_.empty()) throw LoadError(problems_);
   }
 
@@ -337,6 +344,105 @@ class RepositoryLoader {
       if (!ok) continue;
       group.functions.push_back(fm.name);
       repo_->functions_[fm.name] = std::move(fm);
+    }
+  }
+
+  static std::optional<std::string> ValueText(const Json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number()) return v.dump();
+    return std::nullopt;
+  }
+
+  bool ReadRow(JsonReader& r, const Json& row, const Structure& s, const std::string& entry,
+               std::vector<std::pair<std::string, std::string>>* out) {
+    if (!r.IsObject(row, entry)) return false;
+    bool ok = true;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+      auto f = std::find_if(s.fields().begin(), s.fields().end(), [&](const DictField& d) { return d.name == it.key(); });
+      auto text = ValueText(*it);
+      if (f == s.fields().end()) {
+        r.Problem(entry, s.name() + " has no field " + it.key());
+        ok = false;
+      } else if (!text) {
+        r.Problem(entry + ", field " + it.key(), "must be a text or a number");
+        ok = false;
+      } else if (std::string why = CheckValue(*f, *text); !why.empty()) {
+        r.Problem(entry + ", field " + it.key(), "\"" + *text + "\" " + why);
+        ok = false;
+      } else {
+        out->emplace_back(it.key(), *text);
+      }
+    }
+    return ok;
+  }
+
+  void LoadAnswers(JsonReader& r, const Json& doc) {
+    r.OnlyKeys(doc, {"answers"}, "");
+    const Json* list = r.Array(doc, "answers", "");
+    if (!list) return;
+    for (size_t i = 0; i < list->size(); ++i) {
+      const Json& a = (*list)[i];
+      std::string entry = "answer " + std::to_string(i + 1);
+      if (!r.IsObject(a, entry)) continue;
+      auto name = r.String(a, "function", entry);
+      if (!name) continue;
+      entry = "answer of " + *name;
+      r.OnlyKeys(a, {"function", "values"}, entry);
+      auto fm = repo_->functions_.find(*name);
+      if (fm == repo_->functions_.end()) {
+        r.Problem(entry, "the repository has no function module " + *name);
+        continue;
+      }
+      if (fm->second.answer) {
+        r.Problem(entry, "is declared twice");
+        continue;
+      }
+      auto values = a.find("values");
+      if (values == a.end() || !values->is_object()) {
+        r.Problem(entry, "\"values\" must be an object of parameter names");
+        continue;
+      }
+      std::vector<DeclaredValue> answer;
+      bool ok = true;
+      for (auto it = values->begin(); it != values->end(); ++it) {
+        std::string pe = entry + ", parameter " + it.key();
+        const ParamDef* p = fm->second.FindParam(it.key());
+        if (!p || p->cls == ParamClass::kImport || p->cls == ParamClass::kException) {
+          r.Problem(pe, "is not an export, changing or table parameter of " + *name);
+          ok = false;
+          continue;
+        }
+        DeclaredValue v;
+        v.param = p->name;
+        if (p->IsScalar()) {
+          auto text = ValueText(*it);
+          DictField f{p->name, p->abap, p->length, p->decimals, ""};
+          if (!text) {
+            r.Problem(pe, "must be a text or a number");
+            ok = false;
+          } else if (std::string why = CheckValue(f, *text); !why.empty()) {
+            r.Problem(pe, "\"" + *text + "\" " + why);
+            ok = false;
+          } else {
+            v.scalar = *text;
+          }
+        } else if (p->cls == ParamClass::kTables) {
+          if (!it->is_array()) {
+            r.Problem(pe, "a table's value is a list of rows");
+            ok = false;
+            continue;
+          }
+          for (size_t n = 0; n < it->size(); ++n) {
+            v.rows.emplace_back();
+            ok = ReadRow(r, (*it)[n], *p->structure, pe + ", row " + std::to_string(n + 1), &v.rows.back()) && ok;
+          }
+        } else {
+          v.rows.emplace_back();
+          ok = ReadRow(r, *it, *p->structure, pe, &v.rows.back()) && ok;
+        }
+        answer.push_back(std::move(v));
+      }
+      if (ok) fm->second.answer = std::move(answer);
     }
   }
 

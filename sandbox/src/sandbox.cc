@@ -77,6 +77,8 @@ void Sandbox::RegisterFunctions() {
     rfc::Handler handler;
     if (h != handlers.end()) {
       handler = h->second;
+    } else if (fm.answer) {
+      handler = DeclaredAnswer(fm);
     } else {
       std::string text = "Function module " + name + " has no implementation in the sandbox system " +
                          config_.systemId;
@@ -147,6 +149,7 @@ void Sandbox::Start() {
   o.onPasswordChange = [this](const rfc::LogonRequest& r, std::string_view p) { return ChangePassword(r, p); };
   o.onIssueTicket = [this](const rfc::Session& s) { return tickets_.Issue(s.user, s.client); };
   o.trace = options_.trace;
+  o.maxConnections = kMaxConnections;
   server_ = std::make_unique<rfc::Server>(std::move(o));
   RegisterFunctions();
   try {

@@ -91,6 +91,11 @@ inline std::string Trim(std::string s) {
 class Call {
  public:
   Call(const Repository& repo, std::string function) : repo_(repo), function_(std::move(function)) {}
+  Call(Call&& o) noexcept
+      : repo_(o.repo_), function_(std::move(o.function_)), handle_(o.handle_), scalars_(std::move(o.scalars_)),
+        structures_(std::move(o.structures_)), tables_(std::move(o.tables_)), order_(std::move(o.order_)) {
+    o.tables_.clear();  // the tables now belong to this call
+  }
   ~Call() {
     for (auto& t : tables_) ItDelete(t.second.itab);
   }

@@ -28,7 +28,8 @@ TEST_F(Handlers, SystemInfoDescribesTheConfiguredSystem) {
   EXPECT_EQ(c.StructureText("RFCSI_EXPORT", "RFCCHARTYP"), "1100");
   EXPECT_EQ(c.StructureText("RFCSI_EXPORT", "RFCOPSYS"), "Linux");
   EXPECT_EQ(c.Text("RFC_LOGIN_COMPLETE"), "X");
-  EXPECT_GT(c.Int("MAXIMAL_RESOURCES"), 0);
+  EXPECT_EQ(c.Int("MAXIMAL_RESOURCES"), 256);
+  EXPECT_EQ(c.StructureText("RFCSI_EXPORT", "RFCIPADDR"), "127.0.0.1");
 }
 
 TEST_F(Handlers, AttributesCarryTheReleases) {
@@ -156,6 +157,21 @@ TEST_F(Handlers, RequestedMessageComesBackInReturn) {
   Call bad = Make("Z_VX_RETURN_MESSAGE");
   bad.Export("MSGTY", "Q", 1).ImportStructure("RETURN", "BAPIRET2");
   EXPECT_EQ(bad.Run(), RFC_SYS_EXCEPTION);
+}
+
+TEST_F(Handlers, DeclaredAnswersComeBackAsDeclared) {
+  Call catalogs = Make("BAPI_MDPROVIDER_GET_CATALOGS");
+  catalogs.Table("CATALOGS", "MDPROV_CATALOGS").ImportStructure("RETURN", "BAPIRET2");
+  catalogs.Row("CATALOGS", {{"CAT_NAM", "left over"}});
+  ASSERT_EQ(catalogs.Run(), RFC_OK) << catalogs.message();
+  ASSERT_EQ(catalogs.Rows("CATALOGS"), 2u);
+  EXPECT_EQ(catalogs.RowText("CATALOGS", 0, "CAT_NAM"), "ZVX_SALES");
+  EXPECT_EQ(catalogs.RowText("CATALOGS", 1, "CAT_NAM"), "ZVX_FINANCE");
+  EXPECT_EQ(catalogs.StructureText("RETURN", "TYPE"), "");
+  Call keyDate = Make("BAPI_MDPROVIDER_GET_KEY_DATE");
+  keyDate.Import("KEY_DATE", 8, RFCTYPE_DATE);
+  ASSERT_EQ(keyDate.Run(), RFC_OK) << keyDate.message();
+  EXPECT_EQ(keyDate.Text("KEY_DATE"), "20240630");
 }
 
 TEST_F(Handlers, ModulesWithoutHandlerOrInterfaceFailWithSystemFailure) {

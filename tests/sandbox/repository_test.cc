@@ -81,6 +81,10 @@ class BadRepository : public ::testing::TestWithParam<BadCase> {};
 TEST_P(BadRepository, NamesFileEntryAndProblem) {
   TempDir dir;
   dir.Write("structures/base.json", Structures(R"({"name": "BASE", "fields": [{"name": "F", "type": "C", "length": 4}]})"));
+  dir.Write("functions/base.json", R"({"group": "BASE", "functions": [{"name": "Z_BASE", "parameters": [
+      {"class": "import", "name": "P_IN", "abap": "C", "length": 4},
+      {"class": "export", "name": "P_OUT", "abap": "N", "length": 4},
+      {"class": "tables", "name": "T", "type": "BASE"}]}]})");
   dir.Write(GetParam().file, GetParam().text);
   try {
     Repository::Load(dir.path());
@@ -137,7 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "functions/f.json: function Z_F, parameter E: an exception has no \"abap\""},
         BadCase{"Release", "functions/f.json",
                 kFn + R"({"class": "tables", "name": "T", "type": "BASE", "release_types": [{"from": 740, "type": "NONE"}]}]}]})",
-                "functions/f.json: function Z_F, parameter T, release type: the dictionary has no structure NONE"}),
+                "functions/f.json: function Z_F, parameter T, release type: the dictionary has no structure NONE"},
+        BadCase{"AnswerFunction", "answers/a.json", R"({"answers": [{"function": "Z_NONE", "values": {}}]})",
+                "answers/a.json: answer of Z_NONE: the repository has no function module Z_NONE"},
+        BadCase{"AnswerImport", "answers/a.json", R"({"answers": [{"function": "Z_BASE", "values": {"P_IN": "x"}}]})",
+                "answers/a.json: answer of Z_BASE, parameter P_IN: is not an export, changing or table parameter of Z_BASE"},
+        BadCase{"AnswerValue", "answers/a.json", R"({"answers": [{"function": "Z_BASE", "values": {"P_OUT": "12x"}}]})",
+                "answers/a.json: answer of Z_BASE, parameter P_OUT: \"12x\" holds a character that is not a digit"},
+        BadCase{"AnswerRow", "answers/a.json", R"({"answers": [{"function": "Z_BASE", "values": {"T": [{"G": "1"}]}}]})",
+                "answers/a.json: answer of Z_BASE, parameter T, row 1: BASE has no field G"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return info.param.name; });
 
 TEST(BadRepositoryFolder, EveryProblemIsReported) {

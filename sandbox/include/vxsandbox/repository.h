@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,11 +45,23 @@ struct ParamDef {
   const Structure* StructureFor(int release) const;
 };
 
+// A value a module without a C++ handler returns: a scalar's text, a structure's one row or a
+// table's rows, each row as field names and texts.
+struct DeclaredValue {
+  std::string param;
+  std::string scalar;
+  std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+};
+
 struct FunctionModule {
   std::string name;
   std::string group;
   std::string text;
   std::vector<ParamDef> params;  // in declaration order, exceptions included
+  // From answers/*.json: what the module returns when the sandbox has no handler for it.
+  std::optional<std::vector<DeclaredValue>> answer;
+
+  const ParamDef* FindParam(std::string_view name) const;
 };
 
 struct FunctionGroup {
@@ -70,7 +83,8 @@ int ReleaseNumber(std::string_view release);
 
 class Repository {
  public:
-  // Loads every *.json file under folder/structures, folder/tables and folder/functions.
+  // Loads every *.json file under folder/structures, folder/tables, folder/functions and
+  // folder/answers.
   // Throws LoadError listing each bad file and entry.
   static std::unique_ptr<Repository> Load(const std::filesystem::path& folder);
 

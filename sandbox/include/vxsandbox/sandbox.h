@@ -35,6 +35,9 @@ class Sandbox {
   void Start();  // throws std::runtime_error when it cannot listen
   void Stop();
   uint16_t port() const;
+  const std::string& address() const { return options_.address; }
+  size_t connectionCount() const { return server_ ? server_->connectionCount() : 0; }
+  static constexpr size_t kMaxConnections = 256;
 
   const SandboxConfig& config() const { return config_; }
   const Repository& repository() const { return *repository_; }
