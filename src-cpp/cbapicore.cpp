@@ -68,10 +68,11 @@ std::string LocalName(const WQFIDOM_Node& node)
     return text;
 }
 
-// The first node named VORLINKEXConfiguration in document order, the node itself first.
+// The first element named VORLINKEXConfiguration in document order, the node itself first. Only
+// elements count: a processing instruction's target is its node name too.
 WQFIDOM_Node FindRoot(const WQFIDOM_Node& node)
 {
-    if (LocalName(node) == "VORLINKEXConfiguration")
+    if (node.getNodeType() == WQFIDOM_Node::ELEMENT_NODE && LocalName(node) == "VORLINKEXConfiguration")
         return node;
     for (WQFIDOM_Node child = node.getFirstChild(); !child.isNull(); child = child.getNextSibling()) {
         WQFIDOM_Node found = FindRoot(child);

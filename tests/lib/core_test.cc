@@ -180,11 +180,24 @@ TEST_F(CoreStartup, FileValuesAreReadAndBounded)
     }
 }
 
-TEST_F(CoreStartup, PrefixedRootIsAccepted)
+TEST_F(CoreStartup, RootIsTheFirstElementOfThatLocalName)
 {
-    WriteConfiguration("<?xml version=\"1.0\"?>\n<outer><xyz:VORLINKEXConfiguration xmlns:xyz=\"urn:vx\" version=\"1.0\">"
-                       "<xyz:maxWaitTime value=\"600\"/></xyz:VORLINKEXConfiguration></outer>\n");
-    EXPECT_EQ("600", Run()["maxWaitTime"]);
+    const std::string bodies[] = {
+        "<?xml version=\"1.0\"?>\n<outer><xyz:VORLINKEXConfiguration xmlns:xyz=\"urn:vx\" version=\"1.0\">"
+        "<xyz:maxWaitTime value=\"600\"/></xyz:VORLINKEXConfiguration></outer>\n",
+        // A processing instruction of that name is no element.
+        "<?xml version=\"1.0\"?>\n<?VORLINKEXConfiguration version=\"2\"?>\n"
+        "<VORLINKEXConfiguration version=\"1.0\"><maxWaitTime value=\"600\"/></VORLINKEXConfiguration>\n",
+        // Document order: the first match wins, deeper ones inside it are only children.
+        "<?xml version=\"1.0\"?>\n<outer><a><VORLINKEXConfiguration version=\"1.0\"><maxWaitTime value=\"600\"/>"
+        "</VORLINKEXConfiguration></a><VORLINKEXConfiguration version=\"1.0\"><maxWaitTime value=\"700\"/>"
+        "</VORLINKEXConfiguration></outer>\n",
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        WriteConfiguration(body);
+        EXPECT_EQ("600", Run()["maxWaitTime"]);
+    }
 }
 
 TEST_F(CoreStartup, BrokenFilesLeaveTheDefaults)
