@@ -412,8 +412,11 @@ void CBapiTrace::WriteLog(int indent, const char* title, int withTime, const cha
 
     const char* pCh = sourceFile;
     WQF_ASSERT(pCh != NULL);
-    WriteLocationLine(indent, pCh, line);
-    Flush();
+    // An empty name gives no location line, not even its indentation.
+    if (*pCh != '\0') {
+        WriteLocationLine(indent, pCh, line);
+        Flush();
+    }
 }
 
 int CBapiTrace::AddCallStatistic(const char* function, unsigned long long calls, double callTime,

@@ -68,6 +68,7 @@ TEST_F(TraceFile, PrimitivesWriteTheirExactTexts)
     trace.WriteLog(2, "Title", 0, "dir/g.cpp", 5, "v=%s", "q");
     trace.WriteLog(0, NULL, 0, "h.cpp", 6, "n=%d", 3);
     trace.WriteLog(0, "x", 0, "h.cpp", 6, NULL);
+    trace.WriteLog(3, "e", 0, "", 7, "no file");
 
     std::string dashes80(80, '-');
     std::string expected = Marker() +
@@ -93,7 +94,9 @@ TEST_F(TraceFile, PrimitivesWriteTheirExactTexts)
                            "  g.cpp - Line 5\n"
                            "\n\n>>> Log:\n"
                            "n=3\n"
-                           "h.cpp - Line 6\n";
+                           "h.cpp - Line 6\n"
+                           "\n\n>>> Log: \"e\"\n"
+                           "   no file\n";
     EXPECT_EQ(expected, Content());
 }
 
