@@ -187,7 +187,10 @@ int CBapiFunction::CallReceive(char*& exception, int allImports)
 
     const char* pszException = NULL;
     rc = RfcReceive(hRfc, m_pExportRecords, m_pTableRecords, &pszException);
-    if (rc == RFC_EXCEPTION || rc == RFC_FAILURE || rc == RFC_SYS_EXCEPTION || rc == RFC_CLOSED) {
+    // RFC_CALL counts as success. Every other result is a failed receive: the exports and tables
+    // were not filled, so the call must not be reported as done (a handle closed meanwhile answers
+    // RFC_INVALID_HANDLE, a broken reply another failure code).
+    if (rc != RFC_OK && rc != RFC_CALL) {
         exception = const_cast<char*>(pszException);
         RfcLastErrorEx(&info);
         if (rc != RFC_EXCEPTION && nTimeKeeper > 1)
@@ -205,8 +208,6 @@ int CBapiFunction::CallReceive(char*& exception, int allImports)
         RaiseRfc(info, __LINE__);
     }
     exception = const_cast<char*>(pszException);
-    if (rc != RFC_OK && rc != RFC_CALL)
-        return 1;
 
     ExtractTables();
 

@@ -203,6 +203,23 @@ TEST_F(CallTest, BrokenConnectionIsAnRfcError)
     breaker.join();
 }
 
+// A handle closed while the call waits leaves the exports unfilled: that is a failure, never a
+// successful call.
+TEST_F(CallTest, HandleClosedWhileWaitingIsAFailure)
+{
+    WQFSmartPointer<CBapiFunction> f = MakeEcho(m_hConnection);
+    SetText(*f, "WAIT");
+    std::thread closer([this] {
+        if (m_module.started.wait())
+            RfcClose(m_hConnection);
+    });
+    char* exception = NULL;
+    m_trace->Take();
+    EXPECT_EQ(CBAPI_EXC_RFC, CallKind(*f, exception));
+    closer.join();
+    EXPECT_NE(std::string::npos, m_trace->Take().find(">>> Error: RfcReceive"));
+}
+
 TEST_F(CallTest, CancelBeforeSendingNeverReachesThePartner)
 {
     WQFSmartPointer<CBapiFunction> f = MakeEcho(m_hConnection);

@@ -14,8 +14,12 @@
 #include <vxsandbox/sandbox.h>
 
 #include <vorlinkex/cbapifunc.h>
+#include <vorlinkex/cbapisimp.h>
 #include <vorlinkex/cbapistrc.h>
+#include <vorlinkex/cbapitrace.h>
 
+#include "support/child_process.h"
+#include "support/temp_dir.h"
 #include "trace_capture.h"
 
 namespace {
@@ -218,6 +222,42 @@ TEST(ValueTablesTest, VariantFollowsThePartnerRelease)
         for (const std::string& d : Compare(*f, *discovered))
             ADD_FAILURE() << d;
     }
+}
+
+// A discovered function called on the sandbox, with time keeping at 3 (fixed per process, so in a
+// child): the discovery is measured and the call lands in the statistics block.
+VXTEST_CHILD_SCENARIO(discover_and_call)
+{
+    SandboxPartner partner(false, "740");
+    {
+        WQFSmartPointer<CBapiFunction> f(new CBapiFunction(partner.handle(), "STFC_CONNECTION"));
+        WQFSmartPointer<CBapiImpExp> text = f->GetImportParam("REQUTEXT");
+        static_cast<CBapiSimple*>(text.get())->Value() = "hello sandbox";
+        char* exception = NULL;
+        f->CallReceive(exception, 1);
+        WQFSmartPointer<CBapiImpExp> echo = f->GetExportParam("ECHOTEXT");
+        std::printf("ECHO=%s\n", static_cast<const char*>(static_cast<CBapiSimple*>(echo.get())->Value()));
+    }
+    std::printf("%s", vxtest::ReadFile(CBapiTrace::GetInstance()->GetFilePath()).c_str());
+    return 0;
+}
+
+TEST(DiscoveredCallTest, IsMeasuredAndCounted)
+{
+    vxtest::TempDir dir;
+    vxtest::MakeDirs(dir.file("run"));
+    vxtest::ChildResult result = vxtest::RunChildScenario(
+        "discover_and_call", dir.file("run"),
+        {{"BAPI_TRACE", "1"}, {"BAPI_TIME", "3"}, {"BAPI_TRACE_PATH", "call.trc@" + dir.file("trace")}});
+    ASSERT_TRUE(result.finished);
+    ASSERT_EQ(0, result.exitCode) << result.output;
+    const std::string& out = result.output;
+    EXPECT_NE(std::string::npos, out.find("ECHO=hello sandbox\n"));
+    EXPECT_NE(std::string::npos, out.find(">>> Info: Time measurement of dyn. Function builder"));
+    EXPECT_NE(std::string::npos, out.find("    Curr. function   : STFC_CONNECTION"));
+    EXPECT_NE(std::string::npos, out.find("    Total init calls : 1\n"));
+    EXPECT_NE(std::string::npos, out.find("Dyn. init calls : 1\n"));
+    EXPECT_NE(std::string::npos, out.find("\nSTFC_CONNECTION;1;0;"));
 }
 
 }  // namespace
