@@ -278,6 +278,23 @@ TEST_F(CallTest, BadParameterRecordsAreRefusedBeforeSending) {
   EXPECT_EQ(RfcCallReceive(handle_, "Z_WHOAMI", nullptr, nullptr, nullptr, nullptr), RFC_OK);
 }
 
+TEST(WanConnection, LargePayloadsTravelCompressed) {
+  LoopbackServer server;
+  const RFC_HANDLE h = OpenOrFail(server.connectString("USER=ALICE PASSWD=secret WAN_CONN=1"));
+  RFC_ATTRIBUTES attr;
+  ASSERT_EQ(RfcGetAttributes(h, &attr), RFC_OK);
+  EXPECT_STREQ(attr.compression, "1");
+  int32_t count = 3000;
+  RFC_PARAMETER exporting[] = {Param("I_COUNT", RFCTYPE_INT, 4, &count), {nullptr, 0, 0, 0, nullptr}};
+  RFC_TABLE tables[] = {{"LINES", 5, RFCTYPE_CHAR, 1000, nullptr, RFC_ITMODE_BYREFERENCE},
+                        {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
+  ASSERT_EQ(RfcCallReceive(h, "Z_MANY", exporting, nullptr, tables, nullptr), RFC_OK) << LastErrorMessage();
+  ASSERT_EQ(ItFill(tables[0].ithandle), 3000u);
+  EXPECT_EQ(std::string(static_cast<const char*>(ItGetLine(tables[0].ithandle, 3000)) + 4, 9), "line 3000");
+  ItDelete(tables[0].ithandle);
+  RfcClose(h);
+}
+
 TEST(ConcurrentCalls, SeveralConnectionsOnSeveralThreads) {
   LoopbackServer server;
   constexpr int kThreads = 6, kCalls = 40;
