@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -309,12 +310,21 @@ TEST(TraceDirectories, WithoutCreationAMissingDirectoryLeavesTracingOff)
     EXPECT_FALSE(vxtest::FileExists(dir.file("missing")));
 }
 
-TEST(TraceInstance, IsCreatedOnce)
+// Each test runs in a process of its own, so the threads race for the very first instance.
+TEST(TraceInstance, IsCreatedOnceWhenThreadsRace)
 {
-    CBapiTrace* first = CBapiTrace::CreateInstance();
-    ASSERT_NE(nullptr, first);
-    EXPECT_EQ(first, CBapiTrace::CreateInstance());
-    EXPECT_EQ(first, CBapiTrace::GetInstance());
+    EXPECT_EQ(nullptr, CBapiTrace::GetInstance());
+    std::vector<CBapiTrace*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = CBapiTrace::CreateInstance(); });
+    for (std::thread& t : threads)
+        t.join();
+    ASSERT_NE(nullptr, seen[0]);
+    for (CBapiTrace* p : seen)
+        EXPECT_EQ(seen[0], p);
+    EXPECT_EQ(seen[0], CBapiTrace::GetInstance());
+    EXPECT_EQ(0, seen[0]->GetTraceLevel());
 }
 
 TEST_F(TraceFile, CallStatisticsAddUpNewestFirst)
