@@ -93,7 +93,8 @@ TEST(BapiString, AssignmentKeepsOrReleasesTheBuffer)
     b = a;
     EXPECT_STREQ(b.Cstr(), "abc");
     EXPECT_NE(b.Cstr(), a.Cstr());
-    b = b;
+    CBapiString& self = b;
+    b = self;
     EXPECT_STREQ(b.Cstr(), "abc");
 
     CBapiString c(a);

@@ -496,7 +496,8 @@ TEST_F(TypedValue, ViewsShareTheFieldNotTheText)
     assigned = "xy";
     EXPECT_EQ(bytes, B("xy   "));
     EXPECT_STREQ((const char*)copy, "xy");
-    assigned = assigned;
+    CBapiData& self = assigned;
+    assigned = self;
     EXPECT_STREQ((const char*)assigned, "xy");
 }
 
