@@ -16,16 +16,25 @@ namespace {
 // The name the seeds carry in their header; other names are refused by the first checks.
 const char kFunction[] = "Z_FUZZ";
 
+char g_szScratch[] = "/tmp/vxfuzz-cache-XXXXXX";
+
+void RemoveScratch()
+{
+    for (const char* file : {"Z_FUZZ.bpc", "Z_FUZZ_OUT.bpc", "dump.txt"})
+        std::remove((std::string(g_szScratch) + "/" + file).c_str());
+    rmdir(g_szScratch);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Without an open trace the cache file lies in the working directory: use a scratch one.
-    char pattern[] = "/tmp/vxfuzz-cache-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) {
+    if (mkdtemp(g_szScratch) == nullptr || chdir(g_szScratch) != 0) {
         std::perror("fuzz_cache_file: scratch directory");
         std::abort();
     }
+    std::atexit(RemoveScratch);
     return 0;
 }
 
