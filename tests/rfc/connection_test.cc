@@ -7,6 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -74,6 +77,35 @@ TEST(Logon, AcceptedRefusedAndDeferredWithoutLogonCheck) {
   EXPECT_EQ(RfcCallReceive(h, "Z_WHOAMI", nullptr, nullptr, nullptr, nullptr), RFC_FAILURE);
   EXPECT_EQ(LastErrorKey(), "RFC_LOGON_FAILURE");
   RfcClose(h);
+}
+
+TEST(Logon, ACallbackThatThrowsRefusesTheLogonOnly) {
+  rfc::ServerOptions o;
+  o.onLogon = [](const rfc::LogonRequest& r) -> rfc::LogonDecision {
+    if (r.user == "BOOM") throw std::runtime_error("user store unreachable");
+    return rfc::LogonDecision::Accept();
+  };
+  std::vector<std::string> lines;
+  std::mutex mutex;
+  o.trace = [&](std::string_view line) {
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.emplace_back(line);
+  };
+  rfc::Server server(o);
+  server.start();
+  const std::string base = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(server.port()) + " LCHECK=1 PASSWD=pw";
+  RFC_ERROR_INFO_EX e{};
+  EXPECT_EQ(RfcOpenEx((base + " USER=BOOM").c_str(), &e), 0u);
+  EXPECT_STREQ(e.key, "RFC_LOGON_FAILURE");
+  const RFC_HANDLE h = OpenOrFail(base + " USER=FINE");
+  RfcClose(h);
+  server.stop();
+  bool traced = false;
+  for (const std::string& l : lines) {
+    traced = traced || l.find("user store unreachable") != std::string::npos;
+    EXPECT_EQ(l.find("pw"), std::string::npos) << l;
+  }
+  EXPECT_TRUE(traced);
 }
 
 TEST(Logon, UnreachablePartnerFailsClearly) {

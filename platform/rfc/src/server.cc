@@ -252,6 +252,20 @@ wire::WireValue MakeWireValue(const ParamSlot& s) {
 
 }  // namespace
 
+// Runs a callback of the server's owner; what it throws is reported through the trace and
+// turned into `fallback`, so that one failing callback never ends the server.
+template <typename T, typename F>
+T Guarded(const std::function<void(const std::string&)>& trace, const char* what, T fallback, F&& f) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    trace(std::string(what) + " failed: " + e.what());
+  } catch (...) {
+    trace(std::string(what) + " failed");
+  }
+  return fallback;
+}
+
 struct Server::Impl {
   ServerOptions options;
   mutable std::mutex functionsMutex;
@@ -316,6 +330,17 @@ struct Server::Impl::Connection {
     send(MessageType::kError, wire::Encode(e));
   }
 
+  std::function<void(const std::string&)> tracer() {
+    return [this](const std::string& line) { server->trace(line); };
+  }
+  void cleanup() {
+    if (server->options.onCleanup)
+      Guarded<bool>(tracer(), "context cleanup", false, [&] {
+        server->options.onCleanup(session);
+        return true;
+      });
+  }
+
   void run();
   bool handshake(net::MessageReader& reader);
   bool logon(net::MessageReader& reader);
@@ -369,12 +394,14 @@ void Server::Impl::Connection::run() {
       if (type == MessageType::kCall) {
         if (!startCall(reader, body)) break;
       } else if (type == MessageType::kCleanup) {
-        if (server->options.onCleanup) server->options.onCleanup(session);
+        cleanup();
         server->trace("context of " + session.user + " cleaned up");
         send(MessageType::kCleanupAck, std::string());
       } else if (type == MessageType::kTicketRequest) {
         wire::TicketReply t;
-        if (server->options.onIssueTicket) t.ticket = server->options.onIssueTicket(session);
+        if (server->options.onIssueTicket)
+          t.ticket = Guarded<std::string>(tracer(), "ticket issue", std::string(),
+                                          [&] { return server->options.onIssueTicket(session); });
         t.ok = !t.ticket.empty();
         if (!t.ok) t.message = "no ticket issued for user " + session.user;
         send(MessageType::kTicket, wire::Encode(t));
@@ -390,7 +417,7 @@ void Server::Impl::Connection::run() {
     }
     callChanged.notify_all();
     worker.join();
-    if (server->options.onCleanup) server->options.onCleanup(session);
+    cleanup();
   }
   server->trace("connection " + session.peer + " closed");
   socket.shutdown();
@@ -466,9 +493,13 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
   LogonDecision d;
   const bool byTicket = !req.ticket.empty();
   if (byTicket) {
-    d = o.onTicketLogon ? o.onTicketLogon(req) : LogonDecision::Refuse("logon tickets are not accepted");
+    d = o.onTicketLogon ? Guarded<LogonDecision>(tracer(), "ticket check", LogonDecision::Refuse("logon refused"),
+                                                 [&] { return o.onTicketLogon(req); })
+                        : LogonDecision::Refuse("logon tickets are not accepted");
   } else {
-    d = o.onLogon ? o.onLogon(req) : LogonDecision::Refuse("logon refused");
+    d = o.onLogon ? Guarded<LogonDecision>(tracer(), "logon check", LogonDecision::Refuse("logon refused"),
+                                           [&] { return o.onLogon(req); })
+                  : LogonDecision::Refuse("logon refused");
   }
   if (d.outcome == LogonDecision::Outcome::kPasswordInitial || d.outcome == LogonDecision::Outcome::kPasswordExpired) {
     wire::LogonAck ask;
@@ -483,7 +514,11 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
       server->trace("logon of " + req.user + " ended without a password change");
       return false;
     }
-    d = o.onPasswordChange ? o.onPasswordChange(req, newPassword) : LogonDecision::Refuse("password change not possible");
+    d = o.onPasswordChange
+            ? Guarded<LogonDecision>(tracer(), "password change", LogonDecision::Refuse("password change failed"),
+                                     [&] { return o.onPasswordChange(req, newPassword); })
+            : LogonDecision::Refuse("password change not possible");
+    std::fill(newPassword.begin(), newPassword.end(), '\0');
     if (d.outcome != LogonDecision::Outcome::kAccept && d.outcome != LogonDecision::Outcome::kRefuse)
       d = LogonDecision::Refuse(d.message.empty() ? "new password not accepted" : d.message);
   }
@@ -503,7 +538,9 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
   ack.user = session.user;
   ack.client = session.client;
   ack.language = session.language;
-  if (req.wantsTicket && o.onIssueTicket) ack.ticket = o.onIssueTicket(session);
+  if (req.wantsTicket && o.onIssueTicket)
+    ack.ticket = Guarded<std::string>(tracer(), "ticket issue", std::string(), [&] { return o.onIssueTicket(session); });
+  std::fill(req.password.begin(), req.password.end(), '\0');
   server->trace("logon of " + session.user + " client " + session.client + (byTicket ? " by ticket" : "") + " accepted");
   return send(MessageType::kLogonAck, wire::Encode(ack));
 }
@@ -516,7 +553,8 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     return false;
   }
   const std::string name = wire::ToUpper(call.function);
-  std::shared_ptr<Registered> fn = server->lookup(name);
+  std::shared_ptr<Registered> fn = Guarded<std::shared_ptr<Registered>>(tracer(), "function lookup", nullptr,
+                                                                        [&] { return server->lookup(name); });
   auto ctx = std::make_unique<CallContext::Impl>();
   ctx->function = name;
   ctx->session = &session;

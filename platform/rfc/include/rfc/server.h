@@ -298,7 +298,9 @@ struct ServerOptions {
   std::function<void(const Session&)> onCleanup;
 
   size_t maxConnections = 256;
-  // The server's own trace of connections and calls (never secrets); empty: none.
+  // The server's own trace of connections and calls (never secrets); empty: none. Called from
+  // the connection threads, like every callback here; a callback that throws is traced and
+  // counts as a refusal (or as no ticket).
   std::function<void(std::string_view line)> trace;
 };
 
