@@ -3,6 +3,7 @@
 // a partner on a loopback port.
 #include <atomic>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,7 +303,17 @@ int RunStatisticsScenario()
         CallKind(*f, exception);
         SetText(*f, "two");
         f->CallReceive(exception, 1);
+        // Last, a connection that breaks while the call waits.
+        SetText(*f, "WAIT");
+        std::thread breaker([&partner, &module] {
+            if (module.started.wait())
+                partner.server().stop();
+        });
+        CallKind(*f, exception);
+        breaker.join();
     }
+    // Level 3 writes the block when the function dies; write it here for every level.
+    CBapiTrace::GetInstance()->WriteCallStatistic();
     const std::string trace = vxtest::ReadFile(CBapiTrace::GetInstance()->GetFilePath());
     std::printf("%s", trace.c_str());
     return 0;
@@ -330,19 +341,24 @@ TEST(CallStatisticsTest, LevelOneWritesTheTimeKeeperBlockOnly)
     const std::string trace = RunAtTimeKeeping("1");
     EXPECT_NE(std::string::npos, trace.find(">>> TimeKeeper: CallReceive"));
     EXPECT_NE(std::string::npos, trace.find("    BAPI : Z_VX_ECHO"));
-    EXPECT_NE(std::string::npos, trace.find("    Timestamp       : "));
+    EXPECT_TRUE(std::regex_search(trace, std::regex("\n    Timestamp       : [0-9]{2}:[0-9]{2}:[0-9]{2} "
+                                                    "\\([0-9]{2}/[0-9]{2}/[0-9]{4}\\)\n")));
     EXPECT_NE(std::string::npos, trace.find("    Complete        : "));
     EXPECT_NE(std::string::npos, trace.find("    RfcCall         : "));
     EXPECT_NE(std::string::npos, trace.find("    RfcReceive      : "));
     EXPECT_EQ(std::string::npos, trace.find("BAPI CALL STATISTIC"));
 }
 
-TEST(CallStatisticsTest, LevelThreeCountsCallsAndFailedReceives)
+TEST(CallStatisticsTest, LevelsTwoAndThreeCountCallsAndFailedReceives)
 {
-    const std::string trace = RunAtTimeKeeping("3");
-    ASSERT_NE(std::string::npos, trace.find("BAPI CALL STATISTIC"));
-    // Four calls; only the system failure counts as an error, not the ABAP exception.
-    EXPECT_NE(std::string::npos, trace.find("\nZ_VX_ECHO;4;1;"));
+    for (const char* level : {"2", "3"}) {
+        SCOPED_TRACE(level);
+        const std::string trace = RunAtTimeKeeping(level);
+        ASSERT_NE(std::string::npos, trace.find("BAPI CALL STATISTIC"));
+        // Five calls; the system failure and the broken connection are errors, the ABAP exception
+        // is not.
+        EXPECT_NE(std::string::npos, trace.find("\nZ_VX_ECHO;5;2;"));
+    }
 }
 
 }  // namespace
