@@ -7,11 +7,21 @@
 
 namespace {
 
+bool IsUtf16Charset(const char* charset)
+{
+    return strncmp(charset, "utf-16", 6) == 0;
+}
+
 // Texts from the SAP system in the charset of their (stored, four-character) code page. Without a code
-// page the default conversion applies, not the stored "1100": that would mangle UTF-8 texts.
+// page the default conversion applies, not the stored "1100": that would mangle UTF-8 texts. The texts
+// arrive zero-terminated, so they are never UTF-16 (its zero bytes would end them); read as UTF-16 they
+// would turn into other characters and be read past their terminator.
 I18NString ConvertFromCodePage(const char* text, const char* codePage, const char* storedCodePage)
 {
-    return I18NString(text, codePage != NULL ? GetCodePageCharset(storedCodePage) : NULL);
+    const char* charset = codePage != NULL ? GetCodePageCharset(storedCodePage) : NULL;
+    if (charset != NULL && IsUtf16Charset(charset))
+        charset = NULL;
+    return I18NString(text, charset);
 }
 
 }  // namespace

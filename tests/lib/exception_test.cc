@@ -1,6 +1,8 @@
 // CBapiException: its factories, copies, throwing and code page conversion; the allocation helper.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -112,6 +114,26 @@ TEST(CBapiException, TextsAreConvertedFromTheirCodePage)
         CBapiException ext = CBapiException::CreateExtException(2, c.bytes, "Z_CONTEXT", c.codePage);
         EXPECT_STREQ(c.stored, ext.GetCodePage());
         EXPECT_STREQ(c.utf8, OnlyCatalogMessage(ext).getParm(0).getString().c_str());
+    }
+}
+
+// The texts reach the exception zero-terminated, so they are never UTF-16 (its zero bytes would end them):
+// with a Unicode partner's code page they take the default conversion instead of being read as UTF-16
+// past their terminator.
+TEST(CBapiException, NarrowTextsWithAUtf16CodePageAreNotReadAsUtf16)
+{
+    for (const char* codePage : {"4102", "4103"}) {
+        SCOPED_TRACE(codePage);
+        // Exactly as long as the text, so that reading past the terminator is caught.
+        std::unique_ptr<char[]> text(new char[7]);
+        memcpy(text.get(), "Fehl\xe9r", 7);
+
+        CBapiException e(1, "RFC_ERROR", text.get(), codePage);
+        EXPECT_STREQ(codePage, e.GetCodePage());
+        EXPECT_STREQ("Fehl\xc3\xa9r", e.GetRfcMessage().c_str());
+
+        CBapiException ext = CBapiException::CreateExtException(2, text.get(), "Z_CONTEXT", codePage);
+        EXPECT_STREQ("Fehl\xc3\xa9r", OnlyCatalogMessage(ext).getParm(0).getString().c_str());
     }
 }
 
