@@ -2,7 +2,9 @@
 // every one of the 47 types is built from the catalogue and discovered from the sandbox, and the two
 // interfaces must agree in parameters, directions, kinds, record lengths, fields and offsets. Run on
 // a non-Unicode and a Unicode sandbox, and for the two variants of RSZ_X_VALUES_GET.
+#include <cstring>
 #include <map>
+#include <thread>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,11 +15,14 @@
 #include <rfc/rfc.h>
 #include <vxsandbox/sandbox.h>
 
+#include <vorlinkex/cbapiexception.h>
 #include <vorlinkex/cbapifunc.h>
+#include <vorlinkex/cbapiperf.h>
 #include <vorlinkex/cbapisimp.h>
 #include <vorlinkex/cbapistrc.h>
 #include <vorlinkex/cbapitrace.h>
 
+#include "func_partner.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "trace_capture.h"
@@ -258,6 +263,87 @@ TEST(DiscoveredCallTest, IsMeasuredAndCounted)
     EXPECT_NE(std::string::npos, out.find("    Total init calls : 1\n"));
     EXPECT_NE(std::string::npos, out.find("Dyn. init calls : 1\n"));
     EXPECT_NE(std::string::npos, out.find("\nSTFC_CONNECTION;1;0;"));
+}
+
+void SetImport(CBapiFunction& f, const char* name, const char* value)
+{
+    WQFSmartPointer<CBapiImpExp> p = f.GetImportParam(name);
+    ASSERT_TRUE(p) << name;
+    static_cast<CBapiSimple*>(p.get())->Value() = value;
+}
+
+TEST(SandboxCallTest, ReadsATableThroughTheCatalogue)
+{
+    vxtest::TraceCapture::At(1);
+    SandboxPartner partner(false, "740");
+    WQFSmartPointer<CBapiFunction> f = CreateFunctionClassFactory(RFC_READ_TABLE, partner.handle());
+    SetImport(*f, "QUERY_TABLE", "ZVX_ORDERS");
+    SetImport(*f, "DELIMITER", "|");
+    WQFSmartPointer<CBapiImpExp> rowCount = f->GetImportParam("ROWCOUNT");
+    static_cast<CBapiSimple*>(rowCount.get())->Value() = 3;
+    // FIELDS is emptied before every call unless the caller keeps its rows.
+    WQFSmartPointer<CBapiTable> fields = f->GetTableParam("FIELDS");
+    fields->SetAutoDelete(0);
+    for (const char* name : {"ORDER_ID", "CUSTOMER"}) {
+        char* row = static_cast<char*>(fields->AppendEmptyRow());
+        std::memset(row, ' ', 103);
+        std::memcpy(row, name, std::strlen(name));
+    }
+    char* exception = NULL;
+    ASSERT_EQ(1, f->CallReceive(exception, 1));
+    WQFSmartPointer<CBapiTable> data = f->GetTableParam("DATA");
+    ASSERT_EQ(3u, data->GetRowCount());
+    const std::string first(static_cast<const char*>(data->Row(0)), 512);
+    EXPECT_EQ(0u, first.find("0000000001|Alpine Outfitters")) << first.substr(0, 60);
+    // The two requested fields went out and come back described.
+    ASSERT_EQ(2u, fields->GetRowCount());
+    EXPECT_EQ(0u, std::string(static_cast<const char*>(fields->Row(1)), 103).find("CUSTOMER "));
+}
+
+// The cancel comes from a second thread while the call waits: the performance callback marks the
+// moment the call is sent, so the request is seen at a poll, never before sending.
+vxtest::Event* g_pSent = nullptr;
+int SignalSent(bool bStart, int)
+{
+    if (bStart && g_pSent != nullptr)
+        g_pSent->set();
+    return 0;
+}
+
+TEST(SandboxCallTest, CancelsALongPingFromASecondThread)
+{
+    vxtest::TraceCapture& trace = vxtest::TraceCapture::At(10);
+    SandboxPartner partner(false, "740");
+    WQFSmartPointer<CBapiFunction> f(new CBapiFunction(partner.handle(), "RFC_PING_AND_WAIT"));
+    WQFSmartPointer<CBapiImpExp> seconds = f->GetImportParam("SECONDS");
+    ASSERT_TRUE(seconds);
+    static_cast<CBapiSimple*>(seconds.get())->Value() = 60;
+
+    vxtest::Event sent;
+    g_pSent = &sent;
+    CBapi_SetPerformanceCB(&SignalSent);
+    std::thread canceller([&sent, f] {
+        if (sent.wait())
+            f->SetCancelRequest(1);
+    });
+    trace.Take();
+    long kind = 0;
+    char* exception = NULL;
+    try {
+        f->CallReceive(exception, 1);
+    } catch (const CBapiException& e) {
+        kind = e.GetKind();
+    }
+    canceller.join();
+    CBapi_SetPerformanceCB(NULL);
+    g_pSent = nullptr;
+    EXPECT_EQ(CBAPI_EXC_CANCELLED, kind);
+    EXPECT_NE(std::string::npos, trace.Take().find("Canceling of RfcCall 'RFC_PING_AND_WAIT' was successful!"));
+
+    // The connection serves the next call.
+    WQFSmartPointer<CBapiFunction> ping(new CBapiFunction(partner.handle(), "RFC_PING_AND_WAIT"));
+    EXPECT_EQ(1, ping->CallReceive(exception, 1));
+    vxtest::TraceCapture::At(1);
 }
 
 }  // namespace
