@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+extern char** environ;
 
 namespace vxtest {
 
@@ -49,20 +52,37 @@ ChildResult RunChildScenario(const std::string& scenario, const std::string& wor
         return result;
     }
 
+    // Everything the child needs is prepared here: between fork and exec only async-signal-safe calls
+    // are made, since other threads of this process may hold the allocator's or the environment's lock.
+    std::map<std::string, std::string> childEnvironment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const char* equals = std::strchr(*entry, '=');
+        if (equals != nullptr)
+            childEnvironment[std::string(*entry, static_cast<size_t>(equals - *entry))] = equals + 1;
+    }
+    for (const auto& entry : environment) {
+        if (entry.second.empty())
+            childEnvironment.erase(entry.first);
+        else
+            childEnvironment[entry.first] = entry.second;
+    }
+    childEnvironment["VXTEST_CHILD"] = scenario;
+    std::vector<std::string> entries;
+    for (const auto& entry : childEnvironment)
+        entries.push_back(entry.first + "=" + entry.second);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+    char* argv[] = {&self[0], nullptr};
+
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
         if (chdir(workingDir.c_str()) != 0)
             _exit(126);
-        setenv("VXTEST_CHILD", scenario.c_str(), 1);
-        for (const auto& entry : environment) {
-            if (entry.second.empty())
-                unsetenv(entry.first.c_str());
-            else
-                setenv(entry.first.c_str(), entry.second.c_str(), 1);
-        }
-        execl(self.c_str(), self.c_str(), static_cast<char*>(nullptr));
+        execve(self.c_str(), argv, envp.data());
         _exit(127);
     }
     close(fds[1]);
