@@ -343,6 +343,8 @@ std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox) {
   std::map<std::string, rfc::Handler> handlers;
   for (const auto& [name, fn] : table)
     handlers[name] = [&sandbox, fn = fn](rfc::CallContext& ctx) { fn(sandbox, ctx); };
+  AddUserHandlers(sandbox, &handlers);
+  AddSearchHandlers(sandbox, &handlers);
   return handlers;
 }
 

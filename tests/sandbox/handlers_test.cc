@@ -174,6 +174,76 @@ TEST_F(Handlers, DeclaredAnswersComeBackAsDeclared) {
   EXPECT_EQ(keyDate.Text("KEY_DATE"), "20240630");
 }
 
+TEST_F(Handlers, UsersAndRolesComeFromTheUsersFile) {
+  struct Case { const char* pattern; std::vector<std::string> users; } cases[] = {
+      {"", {"DEMO", "LOCKED", "NEWUSER"}}, {"d*", {"DEMO"}}, {"+OCKED", {"LOCKED"}}, {"*USER", {"NEWUSER"}}, {"X*", {}}};
+  for (const Case& k : cases) {
+    Call list = Make("SO_USER_LIST_READ");
+    list.Export("USER_GENERIC_NAME", k.pattern, 12).Table("USER_DISPLAY_TAB", "SOUSER_USER_DISPLAY_TAB");
+    ASSERT_EQ(list.Run(), RFC_OK) << list.message();
+    std::vector<std::string> users;
+    for (size_t i = 0; i < list.Rows("USER_DISPLAY_TAB"); ++i) users.push_back(list.RowText("USER_DISPLAY_TAB", i, "SAPNAM"));
+    EXPECT_EQ(users, k.users) << k.pattern;
+  }
+
+  Call detail = Make("BAPI_USER_GET_DETAIL");
+  detail.Export("USERNAME", "DEMO", 12).ImportStructure("ADDRESS", "USER_ADDRESS").ImportStructure("DEFAULTS", "USER_DEFAULTS");
+  detail.ImportStructure("LOGONDATA", "USER_LOGONDATA").Table("RETURN", "BAPIRET2").Table("ACTIVITYGROUPS", "USER_ACTIVITYGROUPS");
+  ASSERT_EQ(detail.Run(), RFC_OK) << detail.message();
+  EXPECT_EQ(detail.StructureText("ADDRESS", "FULLNAME"), "Demo User");
+  EXPECT_EQ(detail.StructureText("DEFAULTS", "LANGU"), "E");
+  EXPECT_EQ(detail.StructureText("LOGONDATA", "BCODE"), "") << "no password material leaves the sandbox";
+  ASSERT_EQ(detail.Rows("ACTIVITYGROUPS"), 1u);
+  EXPECT_EQ(detail.RowText("ACTIVITYGROUPS", 0, "AGR_NAME"), "Z_VX_DISPLAY");
+  EXPECT_EQ(detail.RowText("ACTIVITYGROUPS", 0, "AGR_TEXT"), "Display warehouse data");
+  ASSERT_EQ(detail.Rows("RETURN"), 1u);
+  EXPECT_EQ(detail.RowText("RETURN", 0, "TYPE"), "S");
+
+  Call unknown = Make("BAPI_USER_GET_DETAIL");
+  unknown.Export("USERNAME", "GHOST", 12).Table("RETURN", "BAPIRET2");
+  ASSERT_EQ(unknown.Run(), RFC_OK) << unknown.message();
+  ASSERT_EQ(unknown.Rows("RETURN"), 1u);
+  EXPECT_EQ(unknown.RowText("RETURN", 0, "TYPE"), "E");
+  EXPECT_EQ(unknown.RowText("RETURN", 0, "MESSAGE"), "User GHOST does not exist");
+
+  Call roles = Make("PRGN_J2EE_GET_ROLES");
+  roles.Table("ET_AGR", "AGR_ET_AGR");
+  ASSERT_EQ(roles.Run(), RFC_OK) << roles.message();
+  ASSERT_EQ(roles.Rows("ET_AGR"), 2u);
+  EXPECT_EQ(roles.RowText("ET_AGR", 1, "AGR_NAME"), "Z_VX_ADMIN");
+}
+
+TEST_F(Handlers, FunctionAndGroupSearch) {
+  Call byName = Make("RFC_FUNCTION_SEARCH");
+  byName.Export("FUNCNAME", "RFC_GET*", 30).Table("FUNCTIONS", "RFCFUNC");
+  ASSERT_EQ(byName.Run(), RFC_OK) << byName.message();
+  ASSERT_EQ(byName.Rows("FUNCTIONS"), 2u);
+  EXPECT_EQ(byName.RowText("FUNCTIONS", 0, "FUNCNAME"), "RFC_GET_FUNCTION_INTERFACE_P");
+  EXPECT_EQ(byName.RowText("FUNCTIONS", 0, "GROUPNAME"), "RFC_METADATA");
+  EXPECT_EQ(byName.RowText("FUNCTIONS", 0, "STEXT"), "Read the interface of a function module");
+
+  Call byGroup = Make("RFC_FUNCTION_SEARCH");
+  byGroup.Export("GROUPNAME", "MDX", 26).Table("FUNCTIONS", "RFCFUNC");
+  ASSERT_EQ(byGroup.Run(), RFC_OK) << byGroup.message();
+  EXPECT_EQ(byGroup.Rows("FUNCTIONS"), 4u);
+
+  Call groups = Make("RFC_GROUP_SEARCH");
+  groups.Export("GROUPNAME", "RFC*", 26).Table("GROUPS", "RFCGROUP");
+  ASSERT_EQ(groups.Run(), RFC_OK) << groups.message();
+  ASSERT_EQ(groups.Rows("GROUPS"), 3u);
+  EXPECT_EQ(groups.RowText("GROUPS", 2, "GROUPNAME"), "RFC_TOOLS");
+
+  struct Case { const char* function; const char* name; const char* exception; } cases[] = {
+      {"RFC_FUNCTION_SEARCH", "", "NOTHING_SPECIFIED"}, {"RFC_FUNCTION_SEARCH", "ZZZ*", "NO_FUNCTION_FOUND"},
+      {"RFC_GROUP_SEARCH", "", "NOTHING_SPECIFIED"}, {"RFC_GROUP_SEARCH", "ZZZ*", "NO_GROUP_FOUND"}};
+  for (const Case& k : cases) {
+    Call c = Make(k.function);
+    c.Export(std::string(k.function) == "RFC_GROUP_SEARCH" ? "GROUPNAME" : "FUNCNAME", k.name, 26);
+    EXPECT_EQ(c.Run(), RFC_EXCEPTION) << k.function << " " << k.name;
+    EXPECT_EQ(c.exception(), k.exception) << k.function << " " << k.name;
+  }
+}
+
 TEST_F(Handlers, ModulesWithoutHandlerOrInterfaceFailWithSystemFailure) {
   Call unhandled = Make("BAPI_CUBE_GETLIST");
   EXPECT_EQ(unhandled.Run(), RFC_SYS_EXCEPTION);
