@@ -185,7 +185,8 @@ int CBapiFunction::CallReceive(char*& exception, int allImports)
     if (nTimeKeeper != 0)
         t2 = Elapsed(timer);
 
-    const char* pszException = NULL;
+    // Only the receive writes the caller's variable.
+    const char* pszException = exception;
     rc = RfcReceive(hRfc, m_pExportRecords, m_pTableRecords, &pszException);
     // RFC_CALL counts as success. Every other result is a failed receive: the exports and tables
     // were not filled, so the call must not be reported as done (a handle closed meanwhile answers
