@@ -220,10 +220,11 @@ void FillPerfTable(rfc::CallContext& ctx, const char* table, int64_t rows, size_
 }
 
 void Performance(Sandbox&, rfc::CallContext& ctx) {
-  constexpr int64_t kMaxRows = 10000000;
+  // The rows are built in memory before they travel: a caller must not be able to exhaust it.
+  constexpr int64_t kMaxRows = 1000000;
   int64_t get332 = Count(ctx, "LGET0332"), get1000 = Count(ctx, "LGET1000");
   if (get332 > kMaxRows || get1000 > kMaxRows)
-    throw rfc::SystemFailure("STFC_PERFORMANCE returns at most 10000000 rows per table");
+    throw rfc::SystemFailure("STFC_PERFORMANCE returns at most 1000000 rows per table");
   bool check = Flag(ctx, "CHECKTAB");
   std::string r332 = CheckPerfTable(ctx, "ITAB0332", Count(ctx, "LGIT0332"), 322, check);
   std::string r1000 = CheckPerfTable(ctx, "ITAB1000", Count(ctx, "LGIT1000"), 990, check);

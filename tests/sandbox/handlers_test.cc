@@ -109,6 +109,11 @@ TEST_F(Handlers, PerformanceSendsAndChecksRows) {
   ASSERT_EQ(wrong.Run(), RFC_OK) << wrong.message();
   EXPECT_EQ(wrong.Text("EXITCODE"), "E");
   EXPECT_EQ(wrong.Text("TEXT0332"), "ITAB0332: row 2 is not as sent");
+
+  Call huge = Make("STFC_PERFORMANCE");
+  huge.Export("LGET1000", "999999999", 9, RFCTYPE_NUM).Table("ETAB1000", "PERF_1000");
+  EXPECT_EQ(huge.Run(), RFC_SYS_EXCEPTION);
+  EXPECT_NE(huge.message().find("at most 1000000 rows per table"), std::string::npos) << huge.message();
 }
 
 TEST_F(Handlers, PingAndWaitEndsEarlyWhenCancelled) {
