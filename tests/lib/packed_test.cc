@@ -103,6 +103,32 @@ TEST(Packed, FifteenDigitsWithTwoDecimals)
     EXPECT_EQ(Hex(f.bytes), "12 34 56 78 90 12 34 5D");
 }
 
+TEST(Packed, RoundTripsEveryDigitPosition)
+{
+    // Values of up to 15 digits with 0 to 4 decimals come back as the same text.
+    uint64_t seed = 0x9E3779B97F4A7C15ULL;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int decimals = (int)(seed >> 60) % 5;
+        const int digits = 1 + (int)((seed >> 40) % 15);
+        uint64_t value = (seed >> 1) % 1000000000000000ULL;
+        for (int d = digits; d < 15; ++d)
+            value /= 10;
+        const bool negative = (seed & 1) != 0 && value != 0;
+        std::string text = std::to_string(value);
+        if (decimals > 0) {
+            if ((int)text.size() <= decimals)
+                text.insert(0, decimals + 1 - text.size(), '0');
+            text.insert(text.size() - decimals, ".");
+        }
+        if (negative)
+            text.insert(0, "-");
+        PackedField f(8, decimals);
+        f.view = text.c_str();
+        EXPECT_STREQ((const char*)f.view, text.c_str()) << "decimals " << decimals;
+    }
+}
+
 struct RefusedCase {
     int length;
     int decimals;
