@@ -50,6 +50,9 @@ struct EchoModule {
         iface.name = "Z_VX_ECHO";
         iface.parameters.push_back(vxtest::Scalar("TEXT", Direction::kImport, FieldType::kChar, 20));
         iface.parameters.push_back(vxtest::Scalar("ECHO", Direction::kExport, FieldType::kChar, 20));
+        rfc::Parameter extra = vxtest::Scalar("EXTRA", Direction::kImport, FieldType::kChar, 10);
+        extra.optional = true;
+        iface.parameters.push_back(extra);
         iface.parameters.push_back(vxtest::Complex(
             "ROWS", Direction::kTable,
             std::make_shared<rfc::Layout>(rfc::Layout::Natural("ROWS", {{"LINE", FieldType::kChar, 0, 10, 0}}))));
@@ -68,7 +71,7 @@ struct EchoModule {
                 call.cancellation().waitFor(std::chrono::seconds(20));
                 return;
             }
-            call.exporting("ECHO").setText(text);
+            call.exporting("ECHO").setText(call.supplied("EXTRA") ? text + "+" + call.importing("EXTRA").text() : text);
             rows.append().field("LINE").setText("first");
             rows.append().field("LINE").setText("second");
         });
@@ -152,6 +155,23 @@ TEST_F(CallTest, SucceedsAndTakesTheTablesOver)
     EXPECT_EQ(0u, m_module.nRowsReceived.load());
     EXPECT_EQ(2u, f->GetTableParam("ROWS")->GetRowCount());
     EXPECT_EQ(2, m_module.nCalls.load());
+}
+
+// A parameter added after a call rebuilds that list's records for the next call.
+TEST_F(CallTest, ParameterAddedAfterACallIsSentWithTheNext)
+{
+    WQFSmartPointer<CBapiFunction> f = MakeEcho(m_hConnection);
+    SetText(*f, "base");
+    char* exception = NULL;
+    ASSERT_EQ(1, f->CallReceive(exception, 1));
+    EXPECT_EQ("base", Export(*f, "ECHO"));
+
+    WQFSmartPointer<CBapiImpExp> extra(new CBapiSimple("EXTRA", BTYPE_CHAR, 10, 0, 0));
+    static_cast<CBapiSimple*>(extra.get())->Value() = "more";
+    ASSERT_EQ(1, f->AddImportParam(extra));
+    ASSERT_EQ(1, f->CallReceive(exception, 1));
+    EXPECT_EQ("base+more", Export(*f, "ECHO"));
+    EXPECT_EQ(2u, f->GetTableParam("ROWS")->GetRowCount());
 }
 
 TEST_F(CallTest, AbapExceptionReachesTheCaller)
