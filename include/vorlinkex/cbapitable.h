@@ -62,9 +62,10 @@ protected:
     CBapiData& GetData(void* pRow, const char* name);
     CBapiData& GetCell(int nRow, int nColumn);
     CBapiData& GetCell(int nRow, const char* name);
+    // Appends copies of every row of another internal table.
+    void CopyData(ITAB_H hSource);
 
 private:
-    void CopyData(ITAB_H hSource);
     // Two blank lines, header, "Table : <name>", message, source position; then throws the message.
     [[noreturn]] void Fail(const char* pszHeader, const char* pszMessage, int nLine) const;
     [[noreturn]] void FailCell(int nRow, int nColumn, bool bCellLine, const char* pszMessage, bool bMissingRow,

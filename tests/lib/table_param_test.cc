@@ -34,6 +34,7 @@ const BAPIFIELDINFO kItemFields[] = {Field("MATNR", 0, BTYPE_CHAR, 18), Field("Q
 class ItemTable : public CBapiTable {
 public:
     ItemTable(const char* name = "items", int nLength = 32) : CBapiTable(name, nLength, 1) {}
+    using CBapiTable::CopyData;
     using CBapiTable::GetCell;
     using CBapiTable::GetData;
 };
@@ -216,7 +217,15 @@ TEST_F(TableParam, CopiesHaveTheirOwnTable)
     memcpy(copy.Row(0), "XX", 2);
     EXPECT_EQ(memcmp(t->Row(0), "M0", 2), 0);
 
+    std::unique_ptr<ItemTable> more = NewItems(1);
+    more->CopyData(t->GetTableHandle());
+    EXPECT_EQ(more->GetRowCount(), 4u);
+    EXPECT_EQ(memcmp(more->Row(3), t->Row(2), 32), 0);
+    EXPECT_STREQ(ThrownText([&] { more->CopyData(NULL); }), "Invalid source handle!");
+    EXPECT_NE(Trace().find(">>> Error: CopyData\n    Table : ITEMS\n    Invalid source handle!\n"), std::string::npos);
+
     ItemTable empty;
+    EXPECT_STREQ(ThrownText([&] { empty.CopyData(t->GetTableHandle()); }), "Invalid table handle!");
     CBapiTable emptyCopy(empty);
     EXPECT_EQ(emptyCopy.GetTableHandle(), nullptr);
     EXPECT_TRUE(vxtest::HasDebugBlock(Trace(), "CBapiTable::CBapiTable", "No table data for copying available !"));
