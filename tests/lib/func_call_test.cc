@@ -186,8 +186,13 @@ TEST_F(CallTest, AbapExceptionReachesTheCaller)
     ASSERT_NE(nullptr, exception);
     EXPECT_STREQ("NOT_FOUND", exception);
     const std::string trace = m_trace->Take();
-    EXPECT_NE(std::string::npos, trace.find(">>> Error: RfcReceive"));
-    EXPECT_NE(std::string::npos, trace.find("    Exception : NOT_FOUND"));
+    EXPECT_TRUE(std::regex_search(trace, std::regex("\n\n>>> Error: RfcReceive\n"
+                                                    "    cbapifunc_call\\.cpp - Line [0-9]+\n"
+                                                    "    Group     : 7\n"
+                                                    "    Key       : RFC_ABAP_EXCEPTION\n"
+                                                    "    Message   : NOT_FOUND\n"
+                                                    "    Exception : NOT_FOUND\n")))
+        << trace;
     // The end of the call is reported on the way out of the exception too.
     EXPECT_EQ(std::vector<int>({1, -1}), g_perfEvents);
 
