@@ -300,6 +300,25 @@ TEST(SandboxCallTest, ReadsATableThroughTheCatalogue)
     EXPECT_EQ(0u, std::string(static_cast<const char*>(fields->Row(1)), 103).find("CUSTOMER "));
 }
 
+TEST(SandboxCallTest, CallsACatalogueBapi)
+{
+    vxtest::TraceCapture::At(1);
+    SandboxPartner partner(false, "740");
+    WQFSmartPointer<CBapiFunction> f = CreateFunctionClassFactory(BAPI_MDPROVIDER_GET_CATALOGS, partner.handle());
+    char* exception = NULL;
+    ASSERT_EQ(1, f->CallReceive(exception, 1));
+    WQFSmartPointer<CBapiReturn> ret = f->GetFunctionReturnValue();
+    ASSERT_TRUE(ret);
+    EXPECT_EQ(1, ret->GetType().IsEmpty());
+    WQFSmartPointer<CBapiTable> catalogs = f->GetTableParam("CATALOGS");
+    ASSERT_GE(catalogs->GetRowCount(), 1u);
+    EXPECT_NE(' ', static_cast<const char*>(catalogs->Row(0))[0]);
+    // CATALOGS is emptied before each call: the rows do not pile up.
+    const unsigned nRows = catalogs->GetRowCount();
+    ASSERT_EQ(1, f->CallReceive(exception, 1));
+    EXPECT_EQ(nRows, catalogs->GetRowCount());
+}
+
 // The cancel comes from a second thread while the call waits: the performance callback marks the
 // moment the call is sent, so the request is seen at a poll, never before sending.
 vxtest::Event* g_pSent = nullptr;
