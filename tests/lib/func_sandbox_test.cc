@@ -313,7 +313,7 @@ TEST(SandboxCallTest, CallsACatalogueBapi)
     WQFSmartPointer<CBapiTable> catalogs = f->GetTableParam("CATALOGS");
     ASSERT_GE(catalogs->GetRowCount(), 1u);
     EXPECT_NE(' ', static_cast<const char*>(catalogs->Row(0))[0]);
-    // CATALOGS is emptied before each call: the rows do not pile up.
+    // A second call replaces the rows; they do not pile up.
     const unsigned nRows = catalogs->GetRowCount();
     ASSERT_EQ(1, f->CallReceive(exception, 1));
     EXPECT_EQ(nRows, catalogs->GetRowCount());
