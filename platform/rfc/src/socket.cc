@@ -10,6 +10,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -253,7 +254,7 @@ ReadStatus FrameReader::next(wire::FrameHeader* header, std::string_view* payloa
         std::memmove(buffer_.data(), p, have);
         begin_ = 0;
         end_ = have;
-        if (total > buffer_.size()) buffer_.resize(total);
+        if (total * 2 > buffer_.size()) buffer_.resize(std::max(buffer_.size(), total * 4));
       }
     } else if (begin_ == end_) {
       begin_ = end_ = 0;

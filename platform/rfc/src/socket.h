@@ -84,8 +84,9 @@ class FrameReader {
 
  private:
   Socket* socket_;
-  // Room for several frames, so that moving a partial frame to the front is rare.
-  std::string buffer_ = std::string(1024 * 1024, '\0');
+  // Starts small; grows to several frames once large frames come, so that moving a partial
+  // frame to the front stays rare.
+  std::string buffer_ = std::string(64 * 1024, '\0');
   size_t begin_ = 0;
   size_t end_ = 0;
 };
