@@ -317,6 +317,28 @@ TEST_F(DiscoveryTest, FailedStructureCallNamesTheStructure)
     EXPECT_NE(std::string::npos, m_trace->Take().find("Table : ZVX_NONE"));
 }
 
+// Descriptions come from outside: odd positions and lengths may fail the construction with a text,
+// but never crash it.
+TEST_F(DiscoveryTest, OddDescriptionsFailCleanly)
+{
+    const std::vector<std::vector<FieldRow>> cases = {
+        {{"A", 0, 0, 4, 0, 'C'}},                             // column -1
+        {{"A", 1, 0, 2, 0, 'C'}, {"B", 9999, 2, 2, 0, 'C'}},  // a far column
+        {{"A", 1, 0, 999999, 0, 'C'}},                        // longer than the record
+        {{"A", 1, 0, 4, 99, 'P'}},                            // more decimals than digits
+        {},                                                    // no fields at all
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        m_describer.interfaces["Z_VX_ODD"] = {{'E', "ES_ODD", "ZVX_ODD", 'u', 4}};
+        m_describer.structures["ZVX_ODD"] = {4, cases[i]};
+        try {
+            WQFSmartPointer<CBapiFunction> f(new CBapiFunction(m_hConnection, "Z_VX_ODD"));
+        } catch (const char*) {
+        }
+    }
+}
+
 TEST_F(DiscoveryTest, OverlongNameIsRefusedBeforeAnyRemoteCall)
 {
     const std::string name(31, 'Z');
