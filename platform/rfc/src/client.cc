@@ -101,7 +101,7 @@ class Connection {
   std::unique_ptr<rfc::wire::CodePageConverter> inbound;   // partner's -> ours
 
   std::mutex mutex;  // one operation at a time
-  State state = State::kIdle;
+  std::atomic<State> state{State::kIdle};  // read without the lock by RfcIsValidHandle
   uint32_t nextCallId = 1;
   uint32_t callId = 0;
   std::string callFunction;
@@ -715,7 +715,7 @@ RFC_API int RfcIsValidHandle(RFC_HANDLE handle, RFC_ERROR_INFO_EX* error) {
   auto c = vxrfc::Find(handle, "RfcIsValidHandle");
   int rc = RFC_INVALID_HANDLE;
   if (c) {
-    std::lock_guard<std::mutex> lock(c->mutex);
+    // No lock: a call blocked on another thread must not hold this answer up.
     rc = c->state == Connection::State::kBroken
              ? Fail(ErrorKey::kClosed, "RfcIsValidHandle", "connection " + std::to_string(handle) + " to " + c->target + " is closed")
              : RFC_OK;

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <stdexcept>
 
+// Numbers travel little endian and are copied as the machine holds them.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the wire format assumes a little-endian machine");
+
 namespace rfc {
 
 using wire::FixedLength;
