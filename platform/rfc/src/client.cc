@@ -553,6 +553,8 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
       if (store == nullptr || store->row_length() != t->leng) break;
       store->Clear();
       const rfc::Layout* layout = t->type == RFCTYPE_CHAR ? nullptr : WireLayout(t->type);
+      // A record whose structure does not match its row length takes the rows as bytes.
+      if (layout != nullptr && layout->length() != t->leng) layout = nullptr;
       receiver.target(i, store, reply.tables[i].layout ? layout : nullptr);
       break;
     }

@@ -110,6 +110,7 @@ bool RowPipeline::finish() {
 }
 
 void TableReceiver::target(size_t index, vxrfc::RowStore* store, const Layout* layout) {
+  if (layout != nullptr && store != nullptr && layout->length() != store->row_length()) layout = nullptr;
   targets_[index].store = store;
   targets_[index].layout = layout;
 }
