@@ -224,4 +224,40 @@ TEST(Values, ConversionBetweenTypesAndLayouts) {
   }
 }
 
+TEST(Values, FieldTextsAsHandlersSeeThem) {
+  using rfc::Field;
+  using rfc::FieldType;
+  struct Case {
+    Field field;
+    const char* in;
+    const char* out;  // nullptr: setText refuses
+  } cases[] = {
+      {{"F", FieldType::kBcd, 0, 4, 2}, "12.345", "12.35"},
+      {{"F", FieldType::kBcd, 0, 4, 2}, "-0.004", "0.00"},
+      {{"F", FieldType::kBcd, 0, 4, 2}, " -99999.99 ", "-99999.99"},
+      {{"F", FieldType::kBcd, 0, 4, 2}, "100000", nullptr},
+      {{"F", FieldType::kBcd, 0, 4, 2}, "1e5", nullptr},
+      {{"F", FieldType::kNum, 0, 5, 0}, "42", "00042"},
+      {{"F", FieldType::kNum, 0, 5, 0}, "-1", nullptr},
+      {{"F", FieldType::kInt, 0, 4, 0}, "2147483647", "2147483647"},
+      {{"F", FieldType::kInt, 0, 4, 0}, "2147483648", nullptr},
+      {{"F", FieldType::kInt1, 0, 1, 0}, "255", "255"},
+      {{"F", FieldType::kInt1, 0, 1, 0}, "256", nullptr},
+      {{"F", FieldType::kFloat, 0, 8, 0}, "0.1", "0.1"},
+      {{"F", FieldType::kChar, 0, 4, 0}, "abcdef", "abcd"},
+      {{"F", FieldType::kDate, 0, 8, 0}, "20261222", "20261222"},
+  };
+  for (const Case& c : cases) {
+    std::string buf(c.field.length, '\0');
+    rfc::FieldRef f(c.field, buf.data());
+    f.clear();
+    if (c.out == nullptr) {
+      EXPECT_THROW(f.setText(c.in), std::invalid_argument) << c.in;
+    } else {
+      f.setText(c.in);
+      EXPECT_EQ(f.text(), c.out) << c.in;
+    }
+  }
+}
+
 }  // namespace
