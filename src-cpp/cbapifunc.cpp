@@ -458,8 +458,14 @@ int CBapiFunction::SetUpExports()
     RFC_PARAMETER* pES = m_pExportRecords;
     WQF_ASSERT(pES != NULL);
     size_t i = 0;
-    for (CBapiListIter<WQFSmartPointer<CBapiImpExp>> it(m_exports); !it.IsEnd(); it.Next(), ++i)
-        it.Current()->FillParamStruct(&pES[i]);
+    for (CBapiListIter<WQFSmartPointer<CBapiImpExp>> it(m_exports); !it.IsEnd(); it.Next(), ++i) {
+        WQFSmartPointer<CBapiImpExp> param = it.Current();
+        // The runtime stores each reply's string over the slot without releasing what it held:
+        // the last call's string goes now, or every call would leak one.
+        if (param->GetStringValue() != NULL)
+            param->ReleaseStringValue();
+        param->FillParamStruct(&pES[i]);
+    }
     std::memset(&pES[i], 0, sizeof(RFC_PARAMETER));
     return 1;
 }

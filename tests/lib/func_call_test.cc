@@ -174,6 +174,28 @@ TEST_F(CallTest, ParameterAddedAfterACallIsSentWithTheNext)
     EXPECT_EQ(2u, f->GetTableParam("ROWS")->GetRowCount());
 }
 
+// A STRING export holds the string of the last call; each call's string is released in turn.
+TEST_F(CallTest, StringExportHoldsTheLastCallsString)
+{
+    rfc::FunctionInterface iface;
+    iface.name = "Z_VX_STRING";
+    rfc::Parameter text = vxtest::Scalar("EV_TEXT", Direction::kExport, FieldType::kString, 0);
+    iface.parameters.push_back(text);
+    std::atomic<int> nCall{0};
+    m_partner.add(iface, [&nCall](rfc::CallContext& call) {
+        call.setExportingString("EV_TEXT", "call number " + std::to_string(++nCall));
+    });
+    const SParameter scalars[] = {{"EV_TEXT", BTYPE_STRING, 0, 1, 0}};
+    WQFSmartPointer<CBapiFunction> f(new CBapiFunction(m_hConnection, "Z_VX_STRING", scalars, 1, NULL, 0, NULL,
+                                                       static_cast<FunctionType>(0)));
+    char* exception = NULL;
+    ASSERT_EQ(1, f->CallReceive(exception, 1));
+    ASSERT_NE(nullptr, f->GetStringParam("EV_TEXT"));
+    EXPECT_STREQ("call number 1", reinterpret_cast<const char*>(f->GetStringParam("EV_TEXT")));
+    ASSERT_EQ(1, f->CallReceive(exception, 1));
+    EXPECT_STREQ("call number 2", reinterpret_cast<const char*>(f->GetStringParam("EV_TEXT")));
+}
+
 TEST_F(CallTest, AbapExceptionReachesTheCaller)
 {
     WQFSmartPointer<CBapiFunction> f = MakeEcho(m_hConnection);
