@@ -240,6 +240,24 @@ TEST_F(CallTest, SoftCancelEndsALongCallAndKeepsTheConnection) {
   EXPECT_EQ(done, 'X');
 }
 
+TEST_F(CallTest, CancelCrossingTheReplyLeavesNoStaleReply) {
+  // The reply is already here when the cancel goes out: it must be skipped, not taken for the
+  // answer of the next call.
+  int32_t count = 3;
+  RFC_PARAMETER exporting[] = {Param("I_COUNT", RFCTYPE_INT, 4, &count), {nullptr, 0, 0, 0, nullptr}};
+  RFC_TABLE tables[] = {{"LINES", 5, RFCTYPE_CHAR, 1000, nullptr, RFC_ITMODE_BYREFERENCE},
+                        {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
+  ASSERT_EQ(RfcCall(handle_, "Z_MANY", exporting, tables), RFC_OK);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (RfcListen(handle_) == RFC_RETRY && std::chrono::steady_clock::now() < deadline) {
+  }
+  EXPECT_EQ(RfcCancel(handle_, RFC_CANCEL_SOFT), RFC_CANCELED);
+  count = 7;
+  ASSERT_EQ(RfcCallReceive(handle_, "Z_MANY", exporting, nullptr, tables, nullptr), RFC_OK) << LastErrorMessage();
+  EXPECT_EQ(ItFill(tables[0].ithandle), 7u);
+  ItDelete(tables[0].ithandle);
+}
+
 TEST_F(CallTest, ServerGoneMidCallAnswersClosed) {
   int32_t ms = 20000;
   RFC_PARAMETER exporting[] = {Param("I_MS", RFCTYPE_INT, 4, &ms), {nullptr, 0, 0, 0, nullptr}};
