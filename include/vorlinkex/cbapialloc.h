@@ -11,14 +11,17 @@
 
 #include <exception>
 #include <new>
+#include <string>
 #include <utility>
 
 #include <wqf/WQFThrowable.h>
 
 class CBapiAllocation {
 public:
-    CBapiAllocation(const char* sourceFile, int line, const char* function)
-        : m_pszSourceFile(sourceFile), m_nLine(line), m_pszFunction(function)
+    // signature and function: the compiler's texts for the enclosing function; its qualified name is
+    // only worked out when a failure is raised.
+    CBapiAllocation(const char* sourceFile, int line, const char* signature, const char* function)
+        : m_pszSourceFile(sourceFile), m_nLine(line), m_pszSignature(signature), m_pszFunction(function)
     {
     }
 
@@ -29,26 +32,29 @@ public:
         try {
             p = new T(std::forward<Args>(args)...);
         } catch (WQFThrowable& passing) {
-            passing.addBackTrace(WQFFileLocation(m_pszSourceFile, m_nLine), m_pszFunction, "WQF_RETHROW");
+            passing.addBackTrace(WQFFileLocation(m_pszSourceFile, m_nLine), Function().c_str(), "WQF_RETHROW");
             throw;
         } catch (const std::bad_alloc&) {
             p = NULL;
         } catch (const std::exception& e) {
-            wqfThrow(WQFStdExceptionError(e), WQFFileLocation(m_pszSourceFile, m_nLine), m_pszFunction,
+            wqfThrow(WQFStdExceptionError(e), WQFFileLocation(m_pszSourceFile, m_nLine), Function().c_str(),
                      "WQF_THROW");
         }
         if (p == NULL)
-            wqfThrow(WQFOutOfMemoryError(0, NULL), WQFFileLocation(m_pszSourceFile, m_nLine), m_pszFunction,
+            wqfThrow(WQFOutOfMemoryError(0, NULL), WQFFileLocation(m_pszSourceFile, m_nLine), Function().c_str(),
                      "WQF_THROW");
         return p;
     }
 
 private:
+    std::string Function() const { return wqfQualifiedFunctionName(m_pszSignature, m_pszFunction); }
+
     const char* m_pszSourceFile;
     int m_nLine;
+    const char* m_pszSignature;
     const char* m_pszFunction;
 };
 
-#define CBAPI_NEW(T) CBapiAllocation(__FILE__, __LINE__, __func__).New<T>
+#define CBAPI_NEW(T) CBapiAllocation(__FILE__, __LINE__, WQF_FUNCTION_SIGNATURE, __func__).New<T>
 
 #endif  // VORLINKEX_CBAPIALLOC_H

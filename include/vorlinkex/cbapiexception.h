@@ -71,7 +71,7 @@ private:
     I18NString m_sRfcMessage;
 };
 
-// Throws e with this place in its back trace.
-#define CBAPI_HURL(e) (e).hurl(WQFFileLocation(__FILE__, __LINE__), __func__, "WQF_THROW")
+// Throws e with this place and the qualified name of the enclosing function in its back trace.
+#define CBAPI_HURL(e) (e).hurl(WQFFileLocation(__FILE__, __LINE__), WQF_CURRENT_FUNCTION, "WQF_THROW")
 
 #endif  // VORLINKEX_CBAPIEXCEPTION_H

@@ -108,6 +108,50 @@ TEST(Assert, RaisesTheConditionTextWithABackTraceEntry) {
     }
 }
 
+struct Checker {
+    template <class T>
+    void check(const T* p) const {
+        WQF_ASSERT(p != NULL);
+    }
+};
+
+TEST(Assert, BackTraceNamesTheQualifiedFunction) {
+    try {
+        Checker().check<int>(nullptr);
+        FAIL() << "no exception";
+    } catch (const WQFAssertError& e) {
+        ASSERT_EQ(e.getBackTrace().size(), 1u);
+        EXPECT_EQ(e.getBackTrace()[0].function, "Checker::check");
+    }
+}
+
+TEST(QualifiedFunctionName, IsReadFromTheSignatureText) {
+    struct Case {
+        const char* signature;
+        const char* plain;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"void CBapiFunction::CallReceive(long long unsigned int)", "CallReceive", "CBapiFunction::CallReceive"},
+        {"static CBapiException CBapiException::CreateIntException(long int, long unsigned int)",
+         "CreateIntException", "CBapiException::CreateIntException"},
+        {"CBapiTable::CBapiTable(const char*, int, int)", "CBapiTable", "CBapiTable::CBapiTable"},
+        {"virtual CBapiTrace::~CBapiTrace()", "~CBapiTrace", "CBapiTrace::~CBapiTrace"},
+        {"int {anonymous}::checkedValue(const int*)", "checkedValue", "checkedValue"},
+        {"virtual void {anonymous}::Suite_Case_Test::TestBody()", "TestBody", "Suite_Case_Test::TestBody"},
+        {"void vx::Outer<T>::Inner::run(T) [with T = int]", "run", "vx::Outer<T>::Inner::run"},
+        {"bool A::operator()(int) const", "operator()", "A::operator()"},
+        {"void A::rerun(int)", "run", "run"},                       // only whole words count
+        {"A::f()::<lambda(int)>", "operator()", "operator()"},      // not in the text: the plain name
+        {"void __cdecl CBapiDatabase::Open(const char *)", "Open", "CBapiDatabase::Open"},
+        {nullptr, "f", "f"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wqfQualifiedFunctionName(c.signature, c.plain), c.expected) << (c.signature ? c.signature : "(null)");
+    }
+    EXPECT_EQ(wqfQualifiedFunctionName("void f()", nullptr), "");
+}
+
 TEST(Assert, ConditionTextIsSpelledAsWritten) {
     const char* m_pData = nullptr;
     try {

@@ -183,7 +183,7 @@ TEST(CBapiException, HurlAddsTheThrowingPlaceAndThrowsACopy)
         ASSERT_EQ(1u, e.getBackTrace().size());
         EXPECT_EQ(__FILE__, e.getBackTrace()[0].fileName);
         EXPECT_EQ(nLine, e.getBackTrace()[0].line);
-        EXPECT_EQ("TestBody", e.getBackTrace()[0].function);
+        EXPECT_EQ("CBapiException_HurlAddsTheThrowingPlaceAndThrowsACopy_Test::TestBody", e.getBackTrace()[0].function);
         EXPECT_EQ("WQF_THROW", e.getBackTrace()[0].macro);
         return;
     }
@@ -217,6 +217,7 @@ TEST(CBapiAllocation, FollowsTheConvention)
         ASSERT_EQ(1u, e.getBackTrace().size());
         EXPECT_EQ("WQF_THROW", e.getBackTrace()[0].macro);
         EXPECT_EQ(__FILE__, e.getBackTrace()[0].fileName);
+        EXPECT_EQ("CBapiAllocation_FollowsTheConvention_Test::TestBody", e.getBackTrace()[0].function);
     }
 
     try {

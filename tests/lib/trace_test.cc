@@ -118,6 +118,9 @@ TEST_F(TraceFile, LogWithoutSourceFileAssertsAfterWritingAndReleasesTheLock)
         FAIL() << "no assertion";
     } catch (const WQFAssertError& e) {
         EXPECT_STREQ("WQF_ASSERT(pCh != NULL);", e.getText());
+        ASSERT_EQ(1u, e.getBackTrace().size());
+        EXPECT_EQ("CBapiTrace::WriteLog", e.getBackTrace()[0].function);
+        EXPECT_EQ("WQF_THROW", e.getBackTrace()[0].macro);
     }
     // Another thread can still write: the lock left with the exception.
     std::thread other([this] { trace.WriteText(0, "other", 0); });

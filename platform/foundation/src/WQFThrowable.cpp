@@ -90,3 +90,63 @@ WQFStdExceptionError::WQFStdExceptionError(const std::exception& e) : WQFError(0
 WQFThrowable* WQFStdExceptionError::clone() const { return new WQFStdExceptionError(*this); }
 
 const char* WQFStdExceptionError::getThrowableName() const { return "WQFStdExceptionError"; }
+
+namespace {
+
+bool isIdentifierChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '~';
+}
+
+// Start of the bracketed group that ends just before end (s[end - 1] is the closing bracket), or npos.
+size_t openingBracket(const std::string& s, size_t end, char open, char close) {
+    int depth = 0;
+    for (size_t i = end; i-- > 0;) {
+        if (s[i] == close) {
+            ++depth;
+        } else if (s[i] == open && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+void eraseAll(std::string& s, const std::string& part) {
+    for (size_t at; (at = s.find(part)) != std::string::npos;) s.erase(at, part.size());
+}
+
+}  // namespace
+
+std::string wqfQualifiedFunctionName(const char* signature, const char* plain) {
+    const std::string name = plain ? plain : "";
+    if (signature == nullptr || name.empty()) return name;
+    const std::string s = signature;
+
+    // The plain name as a whole word, followed by its parameter list.
+    size_t at = 0;
+    for (;; ++at) {
+        at = s.find(name + "(", at);
+        if (at == std::string::npos) return name;
+        if (at == 0 || !isIdentifierChar(s[at - 1])) break;
+    }
+
+    // Walk back over the qualifiers: identifiers, template arguments and anonymous namespaces.
+    size_t start = at;
+    while (start >= 2 && s.compare(start - 2, 2, "::") == 0) {
+        size_t pos = start - 2;
+        const char last = pos > 0 ? s[pos - 1] : '\0';
+        if (last == '>' || last == ')' || last == '}') {
+            const char open = last == '>' ? '<' : last == ')' ? '(' : '{';
+            pos = openingBracket(s, pos, open, last);
+            if (pos == std::string::npos) break;
+        }
+        while (pos > 0 && isIdentifierChar(s[pos - 1])) --pos;
+        if (pos == start - 2) break;
+        start = pos;
+    }
+
+    std::string qualified = s.substr(start, at + name.size() - start);
+    eraseAll(qualified, "{anonymous}::");
+    eraseAll(qualified, "(anonymous namespace)::");
+    eraseAll(qualified, "`anonymous namespace'::");
+    return qualified;
+}

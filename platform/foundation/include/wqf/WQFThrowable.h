@@ -129,6 +129,23 @@ public:
     const char* getThrowableName() const override;    // "WQFStdExceptionError"
 };
 
+// The qualified name ("CBapiTrace::WriteLog") of the function whose compiler signature text is
+// signature (__PRETTY_FUNCTION__, __FUNCSIG__) and whose plain name is plain (__func__). Anonymous
+// namespaces are left out; plain itself comes back when the signature does not show it (lambdas).
+std::string wqfQualifiedFunctionName(const char* signature, const char* plain);
+
+#if defined(_MSC_VER)
+#define WQF_FUNCTION_SIGNATURE __FUNCSIG__
+#elif defined(__GNUC__)
+#define WQF_FUNCTION_SIGNATURE __PRETTY_FUNCTION__
+#else
+#define WQF_FUNCTION_SIGNATURE __func__
+#endif
+
+// The qualified name of the enclosing function, valid until the end of the full expression. Costs a
+// string: meant for the places that throw.
+#define WQF_CURRENT_FUNCTION (::wqfQualifiedFunctionName(WQF_FUNCTION_SIGNATURE, __func__).c_str())
+
 // Adds the back-trace entry and throws a copy of t (by its static type).
 template <class T>
 [[noreturn]] void wqfThrow(T t, const WQFFileLocation& location, const char* function, const char* macro = "WQF_THROW") {
@@ -142,12 +159,13 @@ template <class T>
     do {                                                                                   \
         if (!(cond)) {                                                                     \
             ::wqfThrow(::WQFAssertError(0, "WQF_ASSERT(" #cond ");"),                      \
-                       ::WQFFileLocation(__FILE__, __LINE__), __func__, "WQF_THROW");      \
+                       ::WQFFileLocation(__FILE__, __LINE__), WQF_CURRENT_FUNCTION,        \
+                       "WQF_THROW");                                                       \
         }                                                                                  \
     } while (0)
 
 // Throws t with a "WQF_THROW" entry for this place.
-#define WQF_THROW(t) ::wqfThrow((t), ::WQFFileLocation(__FILE__, __LINE__), __func__, "WQF_THROW")
+#define WQF_THROW(t) ::wqfThrow((t), ::WQFFileLocation(__FILE__, __LINE__), WQF_CURRENT_FUNCTION, "WQF_THROW")
 
 // Runs expr (an allocation), turning std::bad_alloc into WQFOutOfMemoryError
 // and other standard exceptions into WQFStdExceptionError, both with a
@@ -158,7 +176,8 @@ template <class T>
         try {                                                                              \
             expr;                                                                          \
         } catch (WQFThrowable& wqfPassing_) {                                              \
-            wqfPassing_.addBackTrace(::WQFFileLocation(__FILE__, __LINE__), __func__,      \
+            wqfPassing_.addBackTrace(::WQFFileLocation(__FILE__, __LINE__),                \
+                                     WQF_CURRENT_FUNCTION,                                 \
                                      "WQF_RETHROW");                                       \
             throw;                                                                         \
         } catch (const std::bad_alloc&) {                                                  \
