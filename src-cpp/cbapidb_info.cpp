@@ -196,10 +196,15 @@ int CBapiDatabase::GetServerParameters(uint64_t handle, CBapiString* release, CB
     memset(&attributes, 0, sizeof attributes);
     RfcGetAttributes(static_cast<RFC_HANDLE>(handle), &attributes);
     if (attributes.partner_release[0] != '\0') {
-        if (release != NULL)
+        // CTrim leaves a string as it was when the field is empty, so the old text goes first.
+        if (release != NULL) {
+            *release = "";
             release->CTrim(attributes.partner_release, 5);
-        if (kernel != NULL)
+        }
+        if (kernel != NULL) {
+            *kernel = "";
             kernel->CTrim(attributes.kernel_release, 5);
+        }
         return 1;
     }
 

@@ -224,6 +224,23 @@ TEST(ConnectionWithoutRelease, EmptyPartnerReleaseGivesNoServerParameters)
     CBapiDatabase::instance()->Close(handle);
 }
 
+// Strings that held an earlier answer get this connection's texts, an empty kernel release included.
+TEST(ConnectionWithoutKernelRelease, ReusedStringsKeepNothingOfTheirOldText)
+{
+    PartnerSettings settings;
+    settings.kernelRelease = "";
+    TestPartner partner(settings);
+    std::string cs = partner.ConnectString();
+    uint64_t handle = CBapiDatabase::instance()->Open(&cs[0]);
+    ASSERT_NE(handle, 0u);
+    CBapiString release("700");
+    CBapiString kernel("721");
+    EXPECT_EQ(CBapiDatabase::instance()->GetServerParameters(handle, &release, &kernel), 1);
+    EXPECT_STREQ(release.Cstr(), "752");
+    EXPECT_STREQ(kernel.Cstr(), "");
+    CBapiDatabase::instance()->Close(handle);
+}
+
 struct ServerInfoOutputs {
     char info1[1];
     char intType[4];
