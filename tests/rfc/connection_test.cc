@@ -266,6 +266,21 @@ TEST(MessageServer, ChoosesAServerOfTheGroup) {
   const RFC_HANDLE h = OpenOrFail(base + " GROUP=SPACE");
   EXPECT_EQ(WhoAmI(h), "ALICE/800");
   RfcClose(h);
+  // Two servers of one group are handed out in turn.
+  rfc::SystemAttributes other;
+  other.systemId = "VX2";
+  LoopbackServer second(other);
+  ms.addServer("VXS", "BOTH", "127.0.0.1", server.port());
+  ms.addServer("VXS", "BOTH", "127.0.0.1", second.port());
+  std::string seen;
+  for (int i = 0; i < 2; ++i) {
+    const RFC_HANDLE b = OpenOrFail(base + " GROUP=BOTH");
+    RFC_ATTRIBUTES attr;
+    RfcGetAttributes(b, &attr);
+    seen += std::string(attr.system_id) + " ";
+    RfcClose(b);
+  }
+  EXPECT_EQ(seen, "VXS VX2 ");
   RFC_ERROR_INFO_EX e{};
   EXPECT_EQ(RfcOpenEx((base + " GROUP=NOBODY").c_str(), &e), 0u);
   EXPECT_STREQ(e.key, "RFC_NO_SERVER");

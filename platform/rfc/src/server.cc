@@ -803,8 +803,13 @@ struct MessageServer::Impl {
   net::Listener listener;
   std::thread acceptThread;
   std::atomic<bool> stopping{false};
+  struct Client {
+    std::shared_ptr<Socket> socket;
+    std::shared_ptr<std::atomic<bool>> done;
+    std::thread thread;
+  };
   std::mutex clientsMutex;
-  std::list<std::pair<std::shared_ptr<Socket>, std::thread>> clients;
+  std::list<Client> clients;
 
   void serve(Socket* s) {
     net::MessageReader reader(s);
@@ -863,20 +868,22 @@ void MessageServer::start() {
       Socket s = impl->listener.accept();
       if (impl->stopping || !s.valid()) break;
       auto sock = std::make_shared<Socket>(std::move(s));
+      auto done = std::make_shared<std::atomic<bool>>(false);
       std::lock_guard<std::mutex> lock(impl->clientsMutex);
       // Lookups are short; finished ones are joined as new ones come.
       for (auto it = impl->clients.begin(); it != impl->clients.end();) {
-        if (!it->first->valid()) {
-          it->second.join();
+        if (*it->done) {
+          it->thread.join();
           it = impl->clients.erase(it);
         } else {
           ++it;
         }
       }
-      impl->clients.emplace_back(sock, std::thread([impl, sock] {
-                                   impl->serve(sock.get());
-                                   sock->shutdown();
-                                 }));
+      impl->clients.push_back(MessageServer::Impl::Client{sock, done, std::thread([impl, sock, done] {
+                                       impl->serve(sock.get());
+                                       sock->shutdown();
+                                       *done = true;
+                                     })});
     }
   });
 }
@@ -891,8 +898,8 @@ void MessageServer::stop() {
   impl_->listener.close();
   std::lock_guard<std::mutex> lock(impl_->clientsMutex);
   for (auto& c : impl_->clients) {
-    c.first->shutdown();
-    c.second.join();
+    c.socket->shutdown();
+    c.thread.join();
   }
   impl_->clients.clear();
 }
