@@ -163,6 +163,26 @@ TEST(Messages, ForgedLengthsAndLayoutsAreRefused) {
   EXPECT_FALSE(Decode(Encode(call), &m, &error));
   EXPECT_NE(error.find("more than the limit"), std::string::npos) << error;
 
+  // Many small layouts that would take far more memory than their bytes on the wire.
+  {
+    std::vector<rfc::Field> many;
+    for (int i = 0; i < 4000; ++i) many.push_back({"F" + std::to_string(i), rfc::FieldType::kInt1, 0, 1, 0});
+    auto wide = std::make_shared<rfc::Layout>(rfc::Layout::Natural("WIDE", many));
+    CallHeader c;
+    c.callId = 1;
+    c.function = "Z";
+    for (int i = 0; i < 17; ++i) {
+      WireValue v;
+      v.name = "P" + std::to_string(i);
+      v.kind = ValueKind::kStructure;
+      v.layout = wide;
+      v.data = std::string(wide->length(), '\0');
+      c.values.push_back(v);
+    }
+    EXPECT_FALSE(Decode(Encode(c), &m, &error));
+    EXPECT_NE(error.find("more than 65536 fields"), std::string::npos) << error;
+  }
+
   // A layout whose field lies outside its record, and a string length beyond the input.
   std::string layout;
   PutLengthPrefixed(&layout, "S");

@@ -44,7 +44,15 @@ void PutValues(std::string* out, const std::vector<WireValue>& values) {
   }
 }
 
-bool GetValues(Reader* in, std::vector<WireValue>* values, std::string* error) {
+// Layouts are small on the wire but not in memory: their fields are counted per message.
+bool CountFields(const Layout& layout, uint32_t* total, std::string* error) {
+  *total += static_cast<uint32_t>(layout.fields().size());
+  if (*total <= kMaxFieldsPerMessage) return true;
+  *error = "message describes more than " + std::to_string(kMaxFieldsPerMessage) + " fields";
+  return false;
+}
+
+bool GetValues(Reader* in, std::vector<WireValue>* values, uint32_t* fields, std::string* error) {
   const uint32_t count = in->varint32();
   if (!in->ok() || count > kMaxParameters) {
     *error = "malformed parameter list";
@@ -93,6 +101,7 @@ bool GetValues(Reader* in, std::vector<WireValue>* values, std::string* error) {
           *error = "parameter " + v.name + ": " + *error;
           return false;
         }
+        if (!CountFields(*layout, fields, error)) return false;
         v.layout = layout;
         v.field.length = layout->length();
         v.data = std::string(in->raw(layout->length()));
@@ -122,7 +131,7 @@ void PutTables(std::string* out, const std::vector<WireTableHeader>& tables) {
   }
 }
 
-bool GetTables(Reader* in, std::vector<WireTableHeader>* tables, std::string* error) {
+bool GetTables(Reader* in, std::vector<WireTableHeader>* tables, uint32_t* fields, std::string* error) {
   const uint32_t count = in->varint32();
   if (!in->ok() || count > kMaxTables) {
     *error = "malformed table list";
@@ -143,6 +152,7 @@ bool GetTables(Reader* in, std::vector<WireTableHeader>* tables, std::string* er
         *error = "table " + t.name + ": " + *error;
         return false;
       }
+      if (!CountFields(*layout, fields, error)) return false;
       if (layout->length() != t.rowLength) {
         *error = "table " + t.name + ": layout and row length disagree";
         return false;
@@ -362,7 +372,8 @@ bool Decode(std::string_view body, CallHeader* m, std::string* error) {
     *error = "malformed CALL message";
     return false;
   }
-  if (!GetValues(&in, &m->values, error) || !GetTables(&in, &m->tables, error)) return false;
+  uint32_t fields = 0;
+  if (!GetValues(&in, &m->values, &fields, error) || !GetTables(&in, &m->tables, &fields, error)) return false;
   return Finish(in, "CALL", error);
 }
 
@@ -388,7 +399,8 @@ bool Decode(std::string_view body, ReplyHeader* m, std::string* error) {
     return false;
   }
   m->status = static_cast<ReplyStatus>(status);
-  if (!GetValues(&in, &m->values, error) || !GetTables(&in, &m->tables, error)) return false;
+  uint32_t fields = 0;
+  if (!GetValues(&in, &m->values, &fields, error) || !GetTables(&in, &m->tables, &fields, error)) return false;
   return Finish(in, "REPLY", error);
 }
 

@@ -24,6 +24,7 @@ constexpr size_t kMaxSecretLength = 4096;    // passwords and tickets
 constexpr uint32_t kMaxParameters = 4096;
 constexpr uint32_t kMaxTables = 1024;
 constexpr uint64_t kMaxTableBytes = 16ull << 30;  // announced rows * row length per table
+constexpr uint32_t kMaxFieldsPerMessage = 65536;  // layout fields of all values and tables of a message
 
 struct Hello {
   uint16_t minVersion = kProtocolVersion;
