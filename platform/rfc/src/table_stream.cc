@@ -50,52 +50,85 @@ bool SendTableRows(net::Socket* socket, uint32_t index, const vxrfc::RowStore& r
 
 struct RowPipeline::State {
   static constexpr size_t kBuffers = 8;
+  struct Run {
+    char* row;
+    size_t rows;
+  };
+  struct Job {
+    std::string bytes;
+    std::vector<Run> runs;
+  };
   vxrfc::RowStore* store;
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<std::string> free, full;
+  std::deque<Job> free, queued;
+  size_t busy = 0;
   bool done = false;
   bool failed = false;
-  std::thread writer;
+  std::vector<std::thread> copiers;
 };
 
-RowPipeline::RowPipeline(vxrfc::RowStore* store) : state_(std::make_unique<State>()) {
+RowPipeline::RowPipeline(vxrfc::RowStore* store, size_t copiers) : state_(std::make_unique<State>()) {
   state_->store = store;
   state_->free.resize(State::kBuffers);
-  state_->writer = std::thread([this] { run(); });
+  for (size_t i = 0; i < copiers; ++i) state_->copiers.emplace_back([this] { copy(); });
 }
 
 RowPipeline::~RowPipeline() { finish(); }
 
 bool RowPipeline::push(std::string_view rows) {
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  state_->changed.wait(lock, [this] { return !state_->free.empty() || state_->failed; });
-  if (state_->failed) return false;
-  std::string buffer = std::move(state_->free.front());
-  state_->free.pop_front();
+  State& st = *state_;
+  const size_t len = st.store->row_length();
+  std::unique_lock<std::mutex> lock(st.mutex);
+  st.changed.wait(lock, [&] { return !st.free.empty(); });
+  State::Job job = std::move(st.free.front());
+  st.free.pop_front();
   lock.unlock();
-  buffer.assign(rows.data(), rows.size());
+  // Appending only hands out rows of fresh memory; nothing is touched yet.
+  job.runs.clear();
+  const size_t n = rows.size() / len;
+  bool ok = true;
+  for (size_t i = 0; i < n; ++i) {
+    char* row = static_cast<char*>(st.store->Append());
+    if (row == nullptr) {
+      ok = false;
+      break;
+    }
+    if (!job.runs.empty() && job.runs.back().row + job.runs.back().rows * len == row) {
+      ++job.runs.back().rows;
+    } else {
+      job.runs.push_back({row, 1});
+    }
+  }
+  job.bytes.assign(rows.data(), rows.size());
   lock.lock();
-  state_->full.push_back(std::move(buffer));
+  if (!ok) st.failed = true;
+  st.queued.push_back(std::move(job));
   lock.unlock();
-  state_->changed.notify_all();
-  return true;
+  st.changed.notify_all();
+  return ok;
 }
 
-void RowPipeline::run() {
-  std::unique_lock<std::mutex> lock(state_->mutex);
+void RowPipeline::copy() {
+  State& st = *state_;
+  const size_t len = st.store->row_length();
+  std::unique_lock<std::mutex> lock(st.mutex);
   for (;;) {
-    state_->changed.wait(lock, [this] { return !state_->full.empty() || state_->done; });
-    if (state_->full.empty()) return;
-    std::string buffer = std::move(state_->full.front());
-    state_->full.pop_front();
+    st.changed.wait(lock, [&] { return !st.queued.empty() || st.done; });
+    if (st.queued.empty()) return;
+    State::Job job = std::move(st.queued.front());
+    st.queued.pop_front();
+    ++st.busy;
     lock.unlock();
-    const bool ok = state_->failed ||
-                    state_->store->AppendRows(buffer.data(), buffer.size() / state_->store->row_length());
+    const char* from = job.bytes.data();
+    for (const State::Run& r : job.runs) {
+      std::memcpy(r.row, from, r.rows * len);
+      from += r.rows * len;
+    }
     lock.lock();
-    if (!ok) state_->failed = true;
-    state_->free.push_back(std::move(buffer));
-    state_->changed.notify_all();
+    --st.busy;
+    st.free.push_back(std::move(job));
+    st.changed.notify_all();
   }
 }
 
@@ -105,7 +138,8 @@ bool RowPipeline::finish() {
     state_->done = true;
   }
   state_->changed.notify_all();
-  if (state_->writer.joinable()) state_->writer.join();
+  for (std::thread& t : state_->copiers)
+    if (t.joinable()) t.join();
   return !state_->failed;
 }
 

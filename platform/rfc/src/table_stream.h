@@ -19,21 +19,23 @@ namespace rfc::wire {
 bool SendTableRows(net::Socket* socket, uint32_t index, const vxrfc::RowStore& rows, bool compress,
                    std::string* error);
 
-// Writes rows into a store on a second thread, so that touching fresh memory (slow: every new
-// page faults) overlaps with reading the socket. Rows are handed over in bounded buffers.
+// Writes rows into a store with the help of copier threads: touching fresh memory is slow (every
+// new page faults), so the copies into the rows run on several threads at once while this one
+// keeps reading the socket. The rows are appended here, in order; only their bytes are copied
+// elsewhere, in bounded buffers. Rows never move, so the copies need no lock on the store.
 class RowPipeline {
  public:
-  explicit RowPipeline(vxrfc::RowStore* store);
+  explicit RowPipeline(vxrfc::RowStore* store, size_t copiers = 2);
   ~RowPipeline();
   RowPipeline(const RowPipeline&) = delete;
   RowPipeline& operator=(const RowPipeline&) = delete;
-  // Takes whole rows; false once the writer has run out of memory.
+  // Takes whole rows; false when the store has run out of memory.
   bool push(std::string_view rows);
-  // Waits until every row is in the store; false when memory ran out.
+  // Waits until every row is copied; false when memory ran out.
   bool finish();
 
  private:
-  void run();
+  void copy();
   struct State;
   std::unique_ptr<State> state_;
 };
