@@ -1,8 +1,11 @@
 // The performance callback brackets remote calls, on every way out.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <vorlinkex/cbapiperf.h>
@@ -23,6 +26,25 @@ int RemoveItself(bool bStart, int nId)
     Record(bStart, nId);
     CBapi_SetPerformanceCB(NULL);
     return 1;
+}
+
+// The slot's lock is re-entrant, so only another thread can tell whether the callback runs inside it:
+// that thread must get at the slot while the callback waits for it.
+// The thread is joined by the test, not here: were the lock held, joining here would never end.
+bool g_bOtherThreadReachedTheSlot = false;
+std::thread g_OtherThread;
+
+int WaitForAnotherThread(bool bStart, int nId)
+{
+    Record(bStart, nId);
+    std::promise<void> reached;
+    std::future<void> done = reached.get_future();
+    g_OtherThread = std::thread([promise = std::move(reached)]() mutable {
+        CBapi_SetPerformanceCB(&Record);
+        promise.set_value();
+    });
+    g_bOtherThreadReachedTheSlot = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    return 0;
 }
 
 class PerformanceCallback : public ::testing::Test {
@@ -81,6 +103,19 @@ TEST_F(PerformanceCallback, MayReplaceItselfWhileCalled)
         EXPECT_EQ(nullptr, CBapi_GetPerformanceCB());
     }
     EXPECT_EQ((std::vector<std::string>{"start 1"}), g_events);
+}
+
+TEST_F(PerformanceCallback, RunsOutsideTheSlotsLock)
+{
+    g_bOtherThreadReachedTheSlot = false;
+    CBapi_SetPerformanceCB(&WaitForAnotherThread);
+    {
+        AutoBapiPerformanceCB bracket(2);
+        g_OtherThread.join();
+        EXPECT_TRUE(g_bOtherThreadReachedTheSlot);
+        EXPECT_EQ(&Record, CBapi_GetPerformanceCB());
+    }
+    EXPECT_EQ((std::vector<std::string>{"start 2", "end 2"}), g_events);
 }
 
 }  // namespace
