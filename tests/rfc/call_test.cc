@@ -294,6 +294,12 @@ TEST_F(CallTest, BadParameterRecordsAreRefusedBeforeSending) {
   EXPECT_EQ(RfcCall(handle_, nullptr, nullptr, nullptr), RFC_INVALID_PARAMETER);
   // Nothing was sent: the connection is idle and usable.
   EXPECT_EQ(RfcCallReceive(handle_, "Z_WHOAMI", nullptr, nullptr, nullptr, nullptr), RFC_OK);
+  // An importing record too short for its type is refused, not overrun.
+  int16_t small = 0;
+  RFC_PARAMETER importing[] = {Param("E_USER", RFCTYPE_FLOAT, 2, &small), {nullptr, 0, 0, 0, nullptr}};
+  EXPECT_EQ(RfcCallReceive(handle_, "Z_WHOAMI", nullptr, importing, nullptr, nullptr), RFC_FAILURE);
+  EXPECT_NE(LastErrorMessage().find("wrong for its type"), std::string::npos) << LastErrorMessage();
+  EXPECT_EQ(small, 0);
 }
 
 TEST(WanConnection, LargePayloadsTravelCompressed) {

@@ -418,6 +418,10 @@ bool TakeValue(Connection& c, const rfc::wire::WireValue& v, RFC_PARAMETER* p, s
     return false;
   }
   rfc::Field to{v.name, static_cast<rfc::FieldType>(p->type), 0, p->leng, 0};
+  if (const uint32_t fixed = rfc::wire::FixedLength(to.type); fixed != 0 && p->leng != fixed) {
+    *error = "parameter " + v.name + ": length " + std::to_string(p->leng) + " is wrong for its type";
+    return false;
+  }
   if (v.kind == rfc::wire::ValueKind::kString) {
     try {
       rfc::FieldRef(to, dst).setText(cp && cp->active() ? cp->convert(v.data) : v.data);

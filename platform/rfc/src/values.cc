@@ -168,7 +168,17 @@ void Store(char* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// A fixed-size type in a field of another size is never read or written as a number.
+bool SizeFits(const Field& f) {
+  const uint32_t fixed = FixedLength(f.type);
+  return fixed == 0 || f.length == fixed;
+}
+
 bool SetNumberText(const Field& f, char* data, std::string_view text, std::string* error) {
+  if (!SizeFits(f)) {
+    *error = "field " + f.name + " has length " + std::to_string(f.length) + ", wrong for its type";
+    return false;
+  }
   switch (f.type) {
     case FieldType::kBcd:
       return TextToPacked(text, data, f.length, f.decimals, error);
@@ -304,6 +314,7 @@ const Field* Layout::find(std::string_view fieldName) const {
 
 std::string FieldRef::text() const {
   const Field& f = *field_;
+  if (!SizeFits(f)) return std::string(data_, f.length);
   switch (f.type) {
     case FieldType::kChar:
     case FieldType::kNum: {
@@ -331,6 +342,7 @@ std::string FieldRef::text() const {
 }
 
 int64_t FieldRef::toInt() const {
+  if (!SizeFits(*field_)) return 0;
   switch (field_->type) {
     case FieldType::kInt: return Load<int32_t>(data_);
     case FieldType::kInt2: return Load<int16_t>(data_);
@@ -353,6 +365,7 @@ int64_t FieldRef::toInt() const {
 }
 
 double FieldRef::toDouble() const {
+  if (!SizeFits(*field_)) return 0.0;
   if (field_->type == FieldType::kFloat) return Load<double>(data_);
   if (field_->type == FieldType::kInt || field_->type == FieldType::kInt2 || field_->type == FieldType::kInt1)
     return static_cast<double>(toInt());
@@ -375,7 +388,7 @@ void FieldRef::setText(std::string_view text) {
 }
 
 void FieldRef::setInt(int64_t value) {
-  if (field_->type == FieldType::kFloat) {
+  if (field_->type == FieldType::kFloat && SizeFits(*field_)) {
     Store<double>(data_, static_cast<double>(value));
     return;
   }
@@ -390,7 +403,7 @@ void FieldRef::setInt(int64_t value) {
 }
 
 void FieldRef::setDouble(double value) {
-  if (field_->type == FieldType::kFloat) {
+  if (field_->type == FieldType::kFloat && SizeFits(*field_)) {
     Store<double>(data_, value);
     return;
   }
@@ -500,6 +513,10 @@ bool ConvertField(const Field& from, const char* src, const Field& to, char* dst
       return false;
     }
     return SetNumberText(to, dst, t, error);
+  }
+  if (!SizeFits(from)) {
+    *error = "field " + from.name + " has length " + std::to_string(from.length) + ", wrong for its type";
+    return false;
   }
   if (from.type == FieldType::kFloat && to.type != FieldType::kFloat) {
     const double v = Load<double>(src);
