@@ -554,7 +554,10 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
       if (RecordName(t->name, t->nlen) != reply.tables[i].name || t->itmode == RFC_ITMODE_BYVALUE || t->leng == 0) continue;
       if (t->ithandle == nullptr) t->ithandle = ItCreate(reply.tables[i].name.c_str(), t->leng, 0, 0);
       RowStore* store = RowStore::FromHandle(t->ithandle);
-      if (store == nullptr || store->row_length() != t->leng) break;
+      if (store == nullptr || store->row_length() != t->leng) {
+        if (valueError.empty()) valueError = "table " + reply.tables[i].name + ": no internal table of row length " + std::to_string(t->leng);
+        break;
+      }
       store->Clear();
       const rfc::Layout* layout = t->type == RFCTYPE_CHAR ? nullptr : WireLayout(t->type);
       // A record whose structure does not match its row length takes the rows as bytes.
