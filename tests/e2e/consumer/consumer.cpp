@@ -2,11 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include <vorlinkex/cbapicore.h>
-#include <vorlinkex/cbapiexception.h>
-#include <vorlinkex/cbapiglob.h>
-#include <vorlinkex/cbapiperf.h>
-#include <vorlinkex/cbapitrace.h>
+// The umbrella header: every installed header must compile on its own terms.
+#include <vorlinkex/vorlinkex.h>
 
 namespace {
 

@@ -1,0 +1,30 @@
+// The library's whole public interface in one include.
+#ifndef VORLINKEX_VORLINKEX_H
+#define VORLINKEX_VORLINKEX_H
+
+#include <vorlinkex/vorlinkex_export.h>
+
+// Runtime services: trace, settings, exceptions, allocation, performance callback.
+#include <vorlinkex/cbapitrace.h>
+#include <vorlinkex/cbapicore.h>
+#include <vorlinkex/cbapiexception.h>
+#include <vorlinkex/cbapialloc.h>
+#include <vorlinkex/cbapiperf.h>
+
+// Data model: byte strings, typed values, parameters, structures and tables, code pages.
+#include <vorlinkex/cbapiglob.h>
+#include <vorlinkex/cbapistrn.h>
+#include <vorlinkex/cbapidata.h>
+#include <vorlinkex/cbapiimex.h>
+#include <vorlinkex/cbapisimp.h>
+#include <vorlinkex/cbapicomp.h>
+#include <vorlinkex/cbapistrc.h>
+#include <vorlinkex/cbapireturn.h>
+#include <vorlinkex/cbapitable.h>
+
+// Connections and function modules.
+#include <vorlinkex/cbapidb.h>
+#include <vorlinkex/cbapicatalog.h>
+#include <vorlinkex/cbapifunc.h>
+
+#endif
