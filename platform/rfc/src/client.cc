@@ -37,7 +37,6 @@ constexpr auto kConnectTimeout = std::chrono::seconds(10);
 constexpr auto kReplyTimeout = std::chrono::seconds(60);      // hello, logon, cleanup
 constexpr auto kCancelWait = std::chrono::milliseconds(500);  // RfcCancel waits this long for the ack
 constexpr auto kDrainTimeout = std::chrono::seconds(30);      // a later operation waits for the ack
-constexpr const char* kDefaultCodePage = "1100";
 
 std::atomic<RFC_PASSWORD_CHANGER> g_passwordChanger{nullptr};
 
@@ -148,6 +147,11 @@ class Connection {
         socket.shutdown();
         return Fail(ErrorKey::kTimeout, operation, "no answer from " + target + " in time; connection closed");
       case ReadStatus::kError:
+        if (error.rfind("receive failed", 0) == 0) {
+          state = State::kBroken;
+          socket.shutdown();
+          return Fail(ErrorKey::kIoError, operation, "from " + target + ": " + error);
+        }
         if (error.rfind("frame of", 0) == 0) {
           state = State::kBroken;
           socket.shutdown();

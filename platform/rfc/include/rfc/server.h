@@ -130,7 +130,7 @@ class RFC_SERVER_API TableRef {
   RecordRef append();                 // a new row holding initial values
   void clear();
   const Layout& layout() const;
-  void reserve(size_t rows);
+  void reserve(size_t rows);  // a hint only: rows are allocated in blocks as they come
 
   struct Impl;
   explicit TableRef(Impl* impl) : impl_(impl) {}
