@@ -492,7 +492,7 @@ void CBapiFunction::DiscoverInterface()
             if (TraceLevel() > 100) {
                 CBapiTrace* pTrace = Trace();
                 if (!bFieldTraceHeader) {
-                    InfoHeader(pTrace, ">>> Info: Dyn. Function builder");
+                    InfoHeader(pTrace, ">>> Info: Dyn. function builder");
                     bFieldTraceHeader = true;
                 }
                 pTrace->WriteFormat(4, "Field %s, IntLength = %d, Offset = %d", info.name, info.nLength,

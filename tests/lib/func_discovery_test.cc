@@ -198,6 +198,9 @@ TEST_F(DiscoveryTest, BuildsTheInterfaceWithOneCallPerComplexParameter)
     EXPECT_NE(std::string::npos, trace.find("    Func. cache   : False"));
     EXPECT_NE(std::string::npos, trace.find("Calling RFC_GET_FUNCTION_INTERFACE_P for reading details of 'Z_VX_SMALL'"));
     EXPECT_NE(std::string::npos, trace.find("Exception parameter found ('NOT_FOUND')"));
+    // The field lines open with a header of their own, once per construction.
+    EXPECT_NE(std::string::npos, trace.find("\n\n>>> Info: Dyn. function builder\n"
+                                            "    Field ID, IntLength = 8, Offset = 0\n"));
     EXPECT_NE(std::string::npos, trace.find("    Field LINE, IntLength = 10, Offset = 0"));
 }
 
