@@ -121,7 +121,8 @@ void CBapiFunction::BuildParameters(const BAPIFIELDINFO* fields, bool bDiscovere
 
     // Laying out writes the computed offsets back. A discovered interface owns its descriptions and
     // keeps them laid out; shared descriptions (the catalogue's) are laid out on a private copy, so
-    // that threads may build functions of one type at once.
+    // that threads may build functions of one type at once. A description of a kind other than
+    // table or structure builds nothing, but its fields still hold their place in the array.
     unsigned nIndex = 0;
     for (int i = 0; i < m_nCParams; ++i) {
         const CParameter& cp = m_pCParams[i];
@@ -143,7 +144,7 @@ void CBapiFunction::BuildParameters(const BAPIFIELDINFO* fields, bool bDiscovere
             pTable->Create(0);
             if (AddTableParam(table) == 0)
                 throw "Internal Table Failure!";
-        } else {
+        } else if (cp.nKind == 1) {
             CBapiStruct* pStruct = new (std::nothrow)
                 CBapiStruct(cp.name, cp.nLength, 0, NULL);
             if (pStruct == NULL) {

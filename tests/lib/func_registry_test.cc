@@ -135,6 +135,23 @@ TEST(RegistryTest, ReturnViewNeedsAReturnStructure)
     EXPECT_STREQ("E", static_cast<const char*>(static_cast<CBapiStruct*>(structure.get())->FieldValue("TYPE")));
 }
 
+// Only kinds 0 (table) and 1 (structure) build a parameter; the fields of any other kind are
+// passed over, so the next parameter still gets its own.
+TEST(RegistryTest, DescriptionsOfAnUnknownKindBuildNothing)
+{
+    const CParameter complexes[] = {{"ODD", 4, 1, 1, 7}, {"ROWS", 10, 1, 1, 0}};
+    const BAPIFIELDINFO fields[] = {{"X", 0, 0, BTYPE_CHAR, 4, 0}, {"LINE", 0, 0, BTYPE_CHAR, 10, 0}};
+    WQFSmartPointer<CBapiFunction> f(new CBapiFunction(1, "Z_VX_KINDS", NULL, 0, complexes, 2, fields,
+                                                       static_cast<FunctionType>(0)));
+    EXPECT_EQ(0, f->GetImportCount());
+    EXPECT_EQ(0, f->GetExportCount());
+    ASSERT_EQ(1, f->GetTableCount());
+    WQFSmartPointer<CBapiTable> rows = f->GetTableParam("ROWS");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(1, rows->GetFieldCount());
+    EXPECT_STREQ("LINE", rows->GetFieldInfo(0)->name);
+}
+
 TEST(RegistryTest, ReferencesMayBeTakenAndDroppedOnSeveralThreads)
 {
     WQFSmartPointer<CBapiFunction> f = CreateFunctionClassFactory(BAPI_MDPROVIDER_GET_MEMBERS, 1);
