@@ -213,11 +213,9 @@ void CBapiData::Init()
         BapiDebugBlock("CBapiData::Init", __FILE__, __LINE__, "Unknown BAPI type !");
         return;
     }
-    if (m_nLength <= 0) {
-        BapiDebugBlock("CBapiData::Init", __FILE__, __LINE__, "Length check failed !");
-        return;
-    }
-    memset(m_pData, nFill, (size_t)m_nLength);
+    // A field of no bytes has nothing to initialise; a negative length must never reach memset.
+    if (m_nLength > 0)
+        memset(m_pData, nFill, (size_t)m_nLength);
 }
 
 void CBapiData::CopyRawDataFrom(const void* pDataFrom)

@@ -404,6 +404,17 @@ TEST_F(TypedValue, InitialValues)
     text.Init();
     EXPECT_EQ(bytes, Bytes(4, 0xEE));
 
+    // A field without bytes (a CHAR of length 0, or one described with a negative length) has
+    // nothing to initialise and nothing to report.
+    Trace();
+    for (int length : {0, -3}) {
+        CBapiData none(1);
+        none.SetAttributes(bytes.data(), BTYPE_CHAR, length, 0);
+        none.Init();
+    }
+    EXPECT_EQ(bytes, Bytes(4, 0xEE));
+    EXPECT_EQ(Trace(), "");
+
     CBapiData unattached(1);
     unattached.Init();
     EXPECT_TRUE(vxtest::HasDebugBlock(Trace(), "CBapiData::Init", "No data available !"));
