@@ -38,8 +38,9 @@ CBapiSimple& CBapiSimple::operator=(const CBapiSimple& o)
 
 CBapiSimple::~CBapiSimple()
 {
-    if (m_eType == BTYPE_STRING)
-        ReleaseStringValue();
+    // Only a STRING parameter's slot is ever filled, but an assignment may have changed the type
+    // since: a string still held is released whatever the type is now.
+    ReleaseStringValue();
 }
 
 void CBapiSimple::Attach(int length, int decimals, const char* pszOperation)

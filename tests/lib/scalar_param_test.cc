@@ -137,6 +137,16 @@ TEST_F(ScalarParam, StringParameterPointsTheRuntimeAtItsSlot)
     p.ReleaseStringValue();
     EXPECT_EQ(p.GetStringValue(), nullptr);
     *static_cast<unsigned char**>(record.addr) = RfcAllocString(3);   // freed by the destructor
+
+    // Assigned a CHAR parameter, it keeps the string of its last call; the destructor still frees
+    // it (the leak checker would report it otherwise).
+    CBapiSimple reused("TEXT", BTYPE_STRING, 0, 0, 0);
+    RFC_PARAMETER reusedRecord = {};
+    reused.FillParamStruct(&reusedRecord);
+    *static_cast<unsigned char**>(reusedRecord.addr) = RfcAllocString(4);
+    reused = CBapiSimple("TEXT", BTYPE_CHAR, 4, 0, 0);
+    EXPECT_EQ(reused.GetType(), BTYPE_CHAR);
+    EXPECT_NE(reused.GetStringValue(), nullptr);
 }
 
 TEST_F(ScalarParam, FillsTheParameterRecord)
