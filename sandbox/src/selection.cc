@@ -106,7 +106,9 @@ bool ParseNumber(const std::string& s, double* out) {
 
 struct Selection::Node {
   enum Kind { kAnd, kOr, kNot, kCompare } kind = kCompare;
-  std::unique_ptr<Node> left, right;
+  // AND and OR hold all their terms side by side, so that a long chain of conditions makes a
+  // wide node, not a deep one: evaluating and freeing it never recurses more than the nesting.
+  std::vector<std::unique_ptr<Node>> children;
   size_t field = 0;
   const DictField* def = nullptr;
   Op op = Op::kEq;
@@ -115,9 +117,15 @@ struct Selection::Node {
 
   bool Eval(const std::vector<std::string>& row) const {
     switch (kind) {
-      case kAnd: return left->Eval(row) && right->Eval(row);
-      case kOr: return left->Eval(row) || right->Eval(row);
-      case kNot: return !left->Eval(row);
+      case kAnd:
+        for (const auto& c : children)
+          if (!c->Eval(row)) return false;
+        return true;
+      case kOr:
+        for (const auto& c : children)
+          if (c->Eval(row)) return true;
+        return false;
+      case kNot: return !children.front()->Eval(row);
       case kCompare: break;
     }
     const std::string& raw = row[field];
@@ -180,29 +188,27 @@ class Parser {
     if (pos_ < tokens_.size() && tokens_[pos_].kind == Token::kWord && tokens_[pos_].text == w) { ++pos_; return true; }
     return false;
   }
-  std::unique_ptr<Selection::Node> Join(Selection::Node::Kind kind, std::unique_ptr<Selection::Node> l,
-                                        std::unique_ptr<Selection::Node> r) {
+  // The terms of one operator, or the single term itself when there is no operator.
+  std::unique_ptr<Selection::Node> Terms(Selection::Node::Kind kind, const char* keyword,
+                                         std::unique_ptr<Selection::Node> (Parser::*term)()) {
+    auto first = (this->*term)();
+    if (!Word(keyword)) return first;
     auto n = std::make_unique<Selection::Node>();
     n->kind = kind;
-    n->left = std::move(l);
-    n->right = std::move(r);
+    n->children.push_back(std::move(first));
+    do n->children.push_back((this->*term)());
+    while (Word(keyword));
     return n;
   }
-  std::unique_ptr<Selection::Node> Or() {
-    auto left = And();
-    while (Word("OR")) left = Join(Selection::Node::kOr, std::move(left), And());
-    return left;
-  }
-  std::unique_ptr<Selection::Node> And() {
-    auto left = Factor();
-    while (Word("AND")) left = Join(Selection::Node::kAnd, std::move(left), Factor());
-    return left;
-  }
+  std::unique_ptr<Selection::Node> Or() { return Terms(Selection::Node::kOr, "OR", &Parser::And); }
+  std::unique_ptr<Selection::Node> And() { return Terms(Selection::Node::kAnd, "AND", &Parser::Factor); }
   std::unique_ptr<Selection::Node> Factor() {
     if (++depth_ > 64) Fail("the condition is nested too deeply");
     std::unique_ptr<Selection::Node> result;
     if (Word("NOT")) {
-      result = Join(Selection::Node::kNot, Factor(), nullptr);
+      result = std::make_unique<Selection::Node>();
+      result->kind = Selection::Node::kNot;
+      result->children.push_back(Factor());
     } else if (pos_ < tokens_.size() && tokens_[pos_].kind == Token::kOpen) {
       ++pos_;
       result = Or();

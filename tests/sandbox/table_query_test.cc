@@ -92,6 +92,16 @@ TEST(Selection, DeepNestingIsRefused) {
   EXPECT_THROW(OrderIds({deep + "STATUS = 'O'"}), ReadTableError);
 }
 
+TEST(Selection, LongChainsOfConditionsAreNotNested) {
+  // A caller may send any number of OPTIONS lines; a chain of them must not recurse per term.
+  V ands(200000, "ORDER_ID <> '99' AND");
+  ands.push_back("STATUS = 'O'");
+  EXPECT_EQ(OrderIds(ands), (V{"3", "4", "7", "9"}));
+  V ors(200000, "ORDER_ID = '99' OR");
+  ors.push_back("ORDER_ID = '4'");
+  EXPECT_EQ(OrderIds(ors), V{"4"});
+}
+
 TEST(ReadTable, FieldsAndDelimiterGiveTheRowLayout) {
   ReadTableRequest r;
   r.table = "ZVX_ORDERS";
