@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -121,6 +122,41 @@ TEST(Logon, UnreachablePartnerFailsClearly) {
   EXPECT_EQ(RfcOpenEx(cs.c_str(), &e), 0u);
   EXPECT_STREQ(e.key, "RFC_CONNECT_FAILED");
   EXPECT_NE(std::string(e.message).find("127.0.0.1:" + std::to_string(port)), std::string::npos) << e.message;
+}
+
+TEST(Target, TheGatewayIsReachedOnItsOwnOrTheSystemsPort) {
+  // A gateway on 3300 + NN for some free NN, so that GWHOST without GWSERV can be shown.
+  rfc::ServerOptions o;
+  o.onLogon = [](const rfc::LogonRequest&) { return rfc::LogonDecision::Accept(); };
+  std::unique_ptr<rfc::Server> gateway;
+  for (int sysnr = 99; sysnr >= 0 && !gateway; --sysnr) {
+    o.port = static_cast<uint16_t>(3300 + sysnr);
+    auto candidate = std::make_unique<rfc::Server>(o);
+    try {
+      candidate->start();
+      gateway = std::move(candidate);
+    } catch (const std::runtime_error&) {
+    }
+  }
+  if (!gateway) GTEST_SKIP() << "no port from 3300 to 3399 is free";
+  char nn[8];
+  std::snprintf(nn, sizeof nn, "%02d", gateway->port() - 3300);
+  const std::string port = std::to_string(gateway->port());
+  // ASHOST cannot be resolved: the open succeeds only by going to the gateway.
+  for (const std::string& cs : {std::string("ASHOST=nowhere.invalid SYSNR=") + nn + " GWHOST=127.0.0.1",
+                               std::string("ASHOST=nowhere.invalid SYSNR=") + nn + " GWHOST=127.0.0.1 GWSERV=",
+                               std::string("GWHOST=127.0.0.1 SYSNR=") + nn,
+                               "ASHOST=127.0.0.1 GWSERV=" + port, "ASHOST=127.0.0.1 SYSNR=07 GWSERV=" + port,
+                               "ASHOST=127.0.0.1 GWSERV=sapgw" + std::string(nn)}) {
+    RFC_ERROR_INFO_EX e{};
+    const RFC_HANDLE h = RfcOpenEx((cs + " USER=ALICE PASSWD=secret LCHECK=1").c_str(), &e);
+    EXPECT_NE(h, 0u) << cs << ": " << e.message;
+    RfcClose(h);
+  }
+  RFC_ERROR_INFO_EX e{};
+  EXPECT_EQ(RfcOpenEx("GWHOST=127.0.0.1 GWSERV=no-such-service USER=A PASSWD=b", &e), 0u);
+  EXPECT_STREQ(e.key, "RFC_CONNECT_STRING");
+  EXPECT_STREQ(e.message, "GWSERV=no-such-service names no port");
 }
 
 RFC_RC GoodChanger(SAP_PASS_RC reason, char* fresh, int size) {

@@ -2,6 +2,8 @@
 //
 // A connection is a socket to the partner plus the state of its one running call. Handles are
 // 32-bit numbers counted up from 1 and never reused within the process.
+#include <netdb.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +73,17 @@ void CopyText(char* dst, size_t size, std::string_view text) {
   const size_t n = std::min(size - 1, text.size());
   std::memcpy(dst, text.data(), n);
   dst[n] = '\0';
+}
+
+// A port number, sapgwNN / sapdpNN, or a name from the system's services list.
+int ResolveService(const std::string& service) {
+  if (const int port = ServicePort(service); port != 0) return port;
+  servent entry{};
+  servent* found = nullptr;
+  char buffer[1024];
+  if (getservbyname_r(service.c_str(), "tcp", &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+    return 0;
+  return ntohs(static_cast<uint16_t>(found->s_port));
 }
 
 ErrorKey KeyOfPartnerError(std::string_view key) {
@@ -616,18 +629,20 @@ RFC_HANDLE Open(const char* text) {
   }
   std::string host;
   int port = 0;
-  if (!p.gwhost.empty()) {
-    host = p.gwhost;
-    port = ServicePort(p.gwserv);
-    if (port == 0) {
-      Fail(ErrorKey::kConnectString, op, "GWSERV=" + p.gwserv + " names no port");
-      return 0;
+  if (!p.gwhost.empty() || !p.ashost.empty()) {
+    // The gateway, when named, is what we connect to; its port defaults to the system's.
+    host = !p.gwhost.empty() ? p.gwhost : p.ashost;
+    if (!p.gwserv.empty()) {
+      port = ResolveService(p.gwserv);
+      if (port == 0) {
+        Fail(ErrorKey::kConnectString, op, "GWSERV=" + p.gwserv + " names no port");
+        return 0;
+      }
+    } else {
+      port = 3300 + std::max(p.sysnr, 0);
     }
-  } else if (!p.ashost.empty()) {
-    host = p.ashost;
-    port = 3300 + std::max(p.sysnr, 0);
   } else {
-    const int msport = !p.msserv.empty() ? ServicePort(p.msserv) : 3600 + std::max(p.sysnr, 0);
+    const int msport = !p.msserv.empty() ? ResolveService(p.msserv) : 3600 + std::max(p.sysnr, 0);
     if (msport == 0) {
       Fail(ErrorKey::kConnectString, op, "MSSERV=" + p.msserv + " names no port");
       return 0;
