@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vxsandbox {
 
@@ -62,7 +63,9 @@ std::string FormatValue(const DictField& f, const std::string& v) {
     case AbapType::kPacked: return PadLeft(Packed(v, f.decimals), width);
     case AbapType::kInt:
     case AbapType::kInt2:
-    case AbapType::kInt1: return PadLeft(v.empty() ? "0" : v, width);
+    case AbapType::kInt1:
+      // Stored as written ("007", "-0"); the row text holds the number itself.
+      return PadLeft(std::to_string(v.empty() ? 0LL : std::strtoll(v.c_str(), nullptr, 10)), width);
     case AbapType::kFloat: {
       double d = v.empty() ? 0.0 : std::strtod(v.c_str(), nullptr);
       char buf[64];

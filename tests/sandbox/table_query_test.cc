@@ -125,6 +125,18 @@ TEST(ReadTable, FieldsAndDelimiterGiveTheRowLayout) {
   EXPECT_EQ(res.rows[1], "0000000006|           -45.20|20240318|          0|Fjord Fisheries               ");
 }
 
+TEST(ReadTable, IntegersWrittenWithLeadingZerosKeepTheirWidth) {
+  TempDir dir;
+  dir.Write("tables/t.json", R"({"tables": [{"name": "ZT", "fields": [
+      {"name": "I4", "type": "I"}, {"name": "I2", "type": "s"}, {"name": "I1", "type": "b"}],
+      "rows": [{"I4": "000000000000000042", "I2": "-0005", "I1": "007"}, {"I4": "-0"}]}]})");
+  auto repo = Repository::Load(dir.path());
+  ReadTableRequest r;
+  r.table = "ZT";
+  r.delimiter = "|";
+  EXPECT_EQ(ReadTable(*repo, r).rows, (V{"         42|    -5|  7", "          0|     0|  0"}));
+}
+
 TEST(ReadTable, SkipCountAndNoData) {
   ReadTableRequest r;
   r.table = "ZVX_ORDERS";
