@@ -247,7 +247,7 @@ void CBapiString::Copy(const char* cString, int64_t cLength, int64_t offset)
     uint64_t nNeeded = (uint64_t)offset + k + 1;
     char* hPtr = m_Data;
     if (nNeeded > (uint64_t)m_nBufSize)
-        hPtr = ResizeBuffer(nNeeded) ? m_Data : NULL;
+        hPtr = GrowKeeping(nNeeded, cString) ? m_Data : NULL;
     WQF_ASSERT(hPtr != NULL);
     memmove(hPtr + offset, cString, (size_t)k);
     hPtr[offset + k] = '\0';
@@ -258,7 +258,7 @@ void CBapiString::CTrim(const char* pCh, uint64_t n)
     WQF_ASSERT(pCh != NULL);
     if (n > 0x7FFFFFFE)
         return;
-    if ((uint64_t)m_nBufSize < n + 1 && !ResizeBuffer(n + 1))
+    if ((uint64_t)m_nBufSize < n + 1 && !GrowKeeping(n + 1, pCh))
         return;
     if (*pCh == '\0' || n == 0)
         return;

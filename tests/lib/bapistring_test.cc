@@ -267,4 +267,17 @@ TEST(BapiString, CopyLeavesTheLength)
     EXPECT_EQ(AssertText([&] { u.Copy(NULL, 3, 0); }), "WQF_ASSERT(cString != NULL);");
 }
 
+TEST(BapiString, OwnTextSurvivesTheGrowth)
+{
+    // The source lies in the buffer that growing releases.
+    CBapiString s("abc");
+    s.Copy(s.Cstr(), 3, 3);
+    EXPECT_STREQ(s.Cstr(), "abcabc");
+
+    CBapiString t("  xy");
+    t.CTrim(t.Cstr(), 10);
+    EXPECT_STREQ(t.Cstr(), "xy");
+    EXPECT_EQ(t.GetLength(), 2);
+}
+
 }  // namespace
