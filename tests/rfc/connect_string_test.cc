@@ -155,6 +155,13 @@ TEST(ConnectString, MessagesNeverHoldASecret) {
   EXPECT_EQ("malformed connect string after the value of PASSWD: a value with blanks must be "
             "written in double quotes",
             ParseError("USER=u PASSWD=" + secret + " more" + secret));
+  // A key as connect strings write them is named, not taken for the rest of the password.
+  EXPECT_EQ("unknown key BOGUS in connect string (a value of PASSWD with blanks must be written in "
+            "double quotes)",
+            ParseError("USER=ALICE PASSWD=" + secret + " BOGUS=1"));
+  EXPECT_EQ("unknown key NOPE_2 in connect string (a value of MYSAPSSO2 with blanks must be written in "
+            "double quotes)",
+            ParseError("MYSAPSSO2=" + secret + " NOPE_2=x"));
 
   ConnectParams p = Parse("USER=u PASSWD=\"" + secret + "\" MYSAPSSO2=" + secret + " ASHOST=h SYSNR=00");
   std::string trace = vxrfc::DescribeForTrace(p);

@@ -312,7 +312,12 @@ bool ParseConnectString(std::string_view text, ConnectParams* params, std::strin
     }
     const KeySpec* spec = FindKey(key);
     if (spec == nullptr) {
-      if (open_secret != nullptr) {
+      // An upper-case KEY= after a secret is a key as connect strings write them; any other
+      // token may be the rest of a secret with a blank and is not shown.
+      if (open_secret != nullptr && key.size() <= kMaxKeyName && key == Upper(key)) {
+        *error = "unknown key " + std::string(key) + " in connect string (a value of " + open_secret->name +
+                 " with blanks must be written in double quotes)";
+      } else if (open_secret != nullptr) {
         *error = std::string("malformed connect string after the value of ") + open_secret->name +
                  ": a value with blanks must be written in double quotes";
       } else if (key.size() <= kMaxKeyName) {
