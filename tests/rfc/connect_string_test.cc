@@ -232,7 +232,11 @@ class Destination : public ::testing::Test {
         "NOPE=1\n"
         "DEST=SECRET\n"
         "ASHOST=h\n"
-        "PASSWD=pw\n");
+        "SYSNR=00\n"
+        "PASSWD=\"pw with blanks\"\n"
+        "MYSAPSSO2=AjQxMDMBABhG+/w==\n"
+        "DEST=LONGSECRET\n"
+        "PASSWD=Xy9SecretPart" + std::string(40, 'z') + "\n");
   }
   void TearDown() override {
     unsetenv("RFC_INI");
@@ -258,6 +262,21 @@ TEST_F(Destination, FillsKeysTheStringLeavesOut) {
   ASSERT_TRUE(vxrfc::ApplyDestination(&p, ini_, &error)) << error;
   EXPECT_EQ("ms", p.mshost);
   EXPECT_EQ("PUBLIC", p.group);
+
+  // Password and ticket may stand in the file; the connect string's own still wins.
+  p = Parse("DEST=SECRET");
+  ASSERT_TRUE(vxrfc::ApplyDestination(&p, ini_, &error)) << error;
+  EXPECT_EQ("pw with blanks", p.passwd.value());
+  EXPECT_TRUE(p.has(ConnectKey::kMySapSso2));
+  EXPECT_EQ("AjQxMDMBABhG+/w==", p.mysapsso2.value());
+  EXPECT_EQ("DEST=SECRET ASHOST=h SYSNR=00 PASSWD=******** MYSAPSSO2=\"(17 bytes)\"", vxrfc::DescribeForTrace(p));
+  p = Parse("DEST=SECRET PASSWD=mine");
+  ASSERT_TRUE(vxrfc::ApplyDestination(&p, ini_, &error)) << error;
+  EXPECT_EQ("mine", p.passwd.value());
+  p = Parse("DEST=LONGSECRET");
+  EXPECT_FALSE(vxrfc::ApplyDestination(&p, ini_, &error));
+  EXPECT_EQ(std::string::npos, error.find("SecretPart")) << error;
+  EXPECT_NE(std::string::npos, error.find("value of PASSWD is longer than")) << error;
 }
 
 TEST_F(Destination, FailuresNameFileLineAndKey) {
@@ -267,8 +286,6 @@ TEST_F(Destination, FailuresNameFileLineAndKey) {
   } cases[] = {
       {"NONE", "destination NONE not found in " + ini_},
       {"BADKEY", ini_ + " line 19 (destination BADKEY): unknown key NOPE"},
-      {"SECRET", ini_ + " line 22 (destination SECRET): PASSWD is not accepted in a destination "
-                        "file"},
   };
   for (const Case& c : cases) {
     ConnectParams p = Parse(std::string("DEST=") + c.dest);

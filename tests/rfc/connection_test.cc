@@ -327,10 +327,11 @@ TEST(Destination, ReadsTheIniFileAndTracesWithoutSecrets) {
   LoopbackServer server;
   TempDir dir;
   const std::string ini = dir.path() + "/saprfc.ini";
-  std::ofstream(ini) << "DEST=LOOP\nTYPE=3\nGWHOST=127.0.0.1\nGWSERV=" << server.port() << "\n";
+  // The password may come from the file too; it reaches neither trace nor message.
+  std::ofstream(ini) << "DEST=LOOP\nTYPE=3\nGWHOST=127.0.0.1\nGWSERV=" << server.port() << "\nPASSWD=\"secret\"\n";
   setenv("RFC_INI", ini.c_str(), 1);
   setenv("RFC_TRACE_DIR", dir.path().c_str(), 1);
-  RFC_HANDLE h = OpenOrFail("DEST=LOOP CLIENT=800 USER=ALICE PASSWD=\"secret\" GETSSO2=1 TRACE=1 LCHECK=1");
+  RFC_HANDLE h = OpenOrFail("DEST=LOOP CLIENT=800 USER=ALICE GETSSO2=1 TRACE=1 LCHECK=1");
   EXPECT_EQ(WhoAmI(h), "ALICE/800");
   char ticket[RFC_TICKET_BUFFER_SIZE];
   EXPECT_EQ(RfcGetTicket(h, ticket), RFC_OK);
