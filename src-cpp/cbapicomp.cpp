@@ -405,7 +405,9 @@ void CBapiComplex::CopyAllFieldInfo(const CBapiComplex* pSourceParam)
             pTrace->WriteText(4, "Parameter nType already initialized !!", 0);
         }
     }
-    for (CBapiListIter<CBapiFieldInfo*> it(pSourceParam->m_fields); !it.IsEnd(); it.Next()) {
+    // Only the descriptions the source holds now: copying into itself must not walk its own copies.
+    uint64_t nLeft = pSourceParam->m_fields.Size();
+    for (CBapiListIter<CBapiFieldInfo*> it(pSourceParam->m_fields); !it.IsEnd() && nLeft > 0; it.Next(), --nLeft) {
         const CBapiFieldInfo* pSource = it.Current();
         if (pSource == NULL)
             continue;

@@ -309,6 +309,9 @@ TEST_F(FieldLayout, LookupsAndCopies)
     s.CopyAllFieldInfo(&other);   // already installed: traced, copied all the same
     EXPECT_NE(Trace().find(">>> Error: CopyAllFieldInfo\n"), std::string::npos);
     EXPECT_EQ(s.GetFieldCount(), 28);
+    other.CopyAllFieldInfo(&other);   // into itself: the 14 it had, once
+    EXPECT_EQ(other.GetFieldCount(), 28);
+    EXPECT_STREQ(other.GetFieldInfo(14)->name, "TYPE");
     other.ClearAllFieldInfo();
     EXPECT_EQ(other.GetFieldCount(), 0);
 }
