@@ -159,6 +159,27 @@ TEST(Target, TheGatewayIsReachedOnItsOwnOrTheSystemsPort) {
   EXPECT_STREQ(e.message, "GWSERV=no-such-service names no port");
 }
 
+TEST(Logon, ToUpperSendsUserAndPasswordInCapitals) {
+  rfc::ServerOptions o;
+  std::mutex mutex;
+  std::string seen;
+  o.onLogon = [&](const rfc::LogonRequest& r) {
+    std::lock_guard<std::mutex> lock(mutex);
+    seen = r.user + "/" + r.password;
+    return rfc::LogonDecision::Accept();
+  };
+  rfc::Server server(o);
+  server.start();
+  const std::string base = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(server.port()) + " LCHECK=1 USER=Alice PASSWD=MixedCase";
+  for (const auto& [extra, expected] : {std::pair<std::string, std::string>{"", "/MixedCase"},
+                                        {" TOUPPER=1", "ALICE/MIXEDCASE"}}) {
+    const RFC_HANDLE h = OpenOrFail(base + extra);
+    RfcClose(h);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_NE(seen.find(expected), std::string::npos) << extra << ": " << seen;
+  }
+}
+
 RFC_RC GoodChanger(SAP_PASS_RC reason, char* fresh, int size) {
   EXPECT_EQ(reason, SAP_PASS_INITIAL);
   std::snprintf(fresh, static_cast<size_t>(size), "%s", "brand-new");
@@ -279,17 +300,23 @@ TEST(CodePages, CharacterDataIsConvertedBetweenTheTwoSides) {
     ctx.exporting("E_HEX").setText(h);
     ctx.exporting("E_TEXT").setText("\xC3\xA9t\xC3\xA9");  // "été" in UTF-8
   });
-  const RFC_HANDLE h = OpenOrFail(server.connectString("USER=ALICE PASSWD=secret CODEPAGE=1100"));
-  char text[8] = {'G', 'r', '\xFC', '\xDF', 'e', ' ', ' ', ' '};  // "Grüße" in Latin-1
-  char hexOut[20], textOut[8];
-  RFC_PARAMETER exporting[] = {{"I_TEXT", 6, RFCTYPE_CHAR, 8, text}, {nullptr, 0, 0, 0, nullptr}};
-  RFC_PARAMETER importing[] = {{"E_HEX", 5, RFCTYPE_CHAR, 20, hexOut},
-                               {"E_TEXT", 6, RFCTYPE_CHAR, 8, textOut},
-                               {nullptr, 0, 0, 0, nullptr}};
-  ASSERT_EQ(RfcCallReceive(h, "Z_HEX", exporting, importing, nullptr, nullptr), RFC_OK) << LastErrorMessage();
-  EXPECT_EQ(std::string(hexOut, 14), "4772C3BCC39F65");
-  EXPECT_EQ(std::string(textOut, 8), "\xE9t\xE9     ");
-  RfcClose(h);
+  // Latin-1 on this side, named at the open or set later on an open connection.
+  for (const char* codePage : {"CODEPAGE=1100", ""}) {
+    const RFC_HANDLE h = OpenOrFail(server.connectString(std::string("USER=ALICE PASSWD=secret ") + codePage));
+    if (*codePage == '\0') {
+      ASSERT_EQ(RfcSetCodePage(h, "1100"), RFC_OK) << LastErrorMessage();
+    }
+    char text[8] = {'G', 'r', '\xFC', '\xDF', 'e', ' ', ' ', ' '};  // "Grüße" in Latin-1
+    char hexOut[20], textOut[8];
+    RFC_PARAMETER exporting[] = {{"I_TEXT", 6, RFCTYPE_CHAR, 8, text}, {nullptr, 0, 0, 0, nullptr}};
+    RFC_PARAMETER importing[] = {{"E_HEX", 5, RFCTYPE_CHAR, 20, hexOut},
+                                 {"E_TEXT", 6, RFCTYPE_CHAR, 8, textOut},
+                                 {nullptr, 0, 0, 0, nullptr}};
+    ASSERT_EQ(RfcCallReceive(h, "Z_HEX", exporting, importing, nullptr, nullptr), RFC_OK) << LastErrorMessage();
+    EXPECT_EQ(std::string(hexOut, 14), "4772C3BCC39F65") << codePage;
+    EXPECT_EQ(std::string(textOut, 8), "\xE9t\xE9     ") << codePage;
+    RfcClose(h);
+  }
 }
 
 TEST(MessageServer, ChoosesAServerOfTheGroup) {
