@@ -56,7 +56,7 @@ void CheckRepository(const vxsandbox::Repository& repo) {
     if (fm.answer)
       for (const vxsandbox::DeclaredValue& v : *fm.answer) {
         const vxsandbox::ParamDef* p = fm.FindParam(v.param);
-        if (!p || p->cls == vxsandbox::ParamClass::kImport || p->cls == vxsandbox::ParamClass::kException) std::abort();
+        if (!p || (p->cls != vxsandbox::ParamClass::kExport && p->cls != vxsandbox::ParamClass::kTables)) std::abort();
         if (!p->IsScalar() && p->cls != vxsandbox::ParamClass::kTables && v.rows.size() != 1) std::abort();
       }
   }

@@ -407,8 +407,9 @@ class RepositoryLoader {
       for (auto it = values->begin(); it != values->end(); ++it) {
         std::string pe = entry + ", parameter " + it.key();
         const ParamDef* p = fm->second.FindParam(it.key());
-        if (!p || p->cls == ParamClass::kImport || p->cls == ParamClass::kException) {
-          r.Problem(pe, "is not an export, changing or table parameter of " + *name);
+        // A changing parameter is never sent back, so a value declared for it could not be returned.
+        if (!p || (p->cls != ParamClass::kExport && p->cls != ParamClass::kTables)) {
+          r.Problem(pe, "is not an export or table parameter of " + *name);
           ok = false;
           continue;
         }

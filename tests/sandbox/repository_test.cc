@@ -84,6 +84,7 @@ TEST_P(BadRepository, NamesFileEntryAndProblem) {
   dir.Write("functions/base.json", R"({"group": "BASE", "functions": [{"name": "Z_BASE", "parameters": [
       {"class": "import", "name": "P_IN", "abap": "C", "length": 4},
       {"class": "export", "name": "P_OUT", "abap": "N", "length": 4},
+      {"class": "changing", "name": "P_CH", "abap": "C", "length": 4},
       {"class": "tables", "name": "T", "type": "BASE"}]}]})");
   dir.Write(GetParam().file, GetParam().text);
   try {
@@ -145,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"AnswerFunction", "answers/a.json", R"({"answers": [{"function": "Z_NONE", "values": {}}]})",
                 "answers/a.json: answer of Z_NONE: the repository has no function module Z_NONE"},
         BadCase{"AnswerImport", "answers/a.json", R"({"answers": [{"function": "Z_BASE", "values": {"P_IN": "x"}}]})",
-                "answers/a.json: answer of Z_BASE, parameter P_IN: is not an export, changing or table parameter of Z_BASE"},
+                "answers/a.json: answer of Z_BASE, parameter P_IN: is not an export or table parameter of Z_BASE"},
+        BadCase{"AnswerChanging", "answers/a.json", R"({"answers": [{"function": "Z_BASE", "values": {"P_CH": "x"}}]})",
+                "answers/a.json: answer of Z_BASE, parameter P_CH: is not an export or table parameter of Z_BASE"},
         BadCase{"AnswerValue", "answers/a.json", R"({"answers": [{"function": "Z_BASE", "values": {"P_OUT": "12x"}}]})",
                 "answers/a.json: answer of Z_BASE, parameter P_OUT: \"12x\" holds a character that is not a digit"},
         BadCase{"AnswerRow", "answers/a.json", R"({"answers": [{"function": "Z_BASE", "values": {"T": [{"G": "1"}]}}]})",
