@@ -454,7 +454,8 @@ CBapiData::operator char() const
     case BTYPE_BYTE:
         if (m_nLength != 1)
             BapiDebugBlock("CBapiData::operator BAPI_INT1", __FILE__, __LINE__, "Length check failed !");
-        return p[0];
+        // A field of no bytes has no first byte: reading one would reach past the field.
+        return m_nLength >= 1 ? p[0] : 0;
     case BTYPE_BCD:
         BapiDebugBlock("CBapiData::operator BAPI_INT1", __FILE__, __LINE__, "Unfinished processing for BCD type !");
         return 0;

@@ -315,6 +315,16 @@ TEST_F(TypedValue, ByteFieldLongerThanAnInt)
     EXPECT_EQ((short)f.view, 0x0101);   // the last two bytes
 }
 
+TEST_F(TypedValue, ByteFieldWithoutBytesIsNotRead)
+{
+    // A BYTE field of length 0 at the very end of a record: there is no byte to return.
+    std::unique_ptr<unsigned char[]> record(new unsigned char[4]());
+    CBapiData view(1);
+    view.SetAttributes(record.get() + 4, BTYPE_BYTE, 0, 0);
+    EXPECT_EQ((char)view, 0);
+    EXPECT_TRUE(vxtest::HasDebugBlock(Trace(), "CBapiData::operator BAPI_INT1", "Length check failed !"));
+}
+
 struct UnhandledCase {
     const char* name;
     BAPI_TYPE type;
