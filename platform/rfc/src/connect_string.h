@@ -5,7 +5,8 @@
 // is written in double quotes, a quote inside doubled ("a ""b"" c"), so that any value - a
 // password with blanks - travels intact. An empty value (MSHOST=) is allowed. A key given
 // twice, an unknown key or a malformed pair fails with a message that names the key; no
-// message ever holds the value of PASSWD or MYSAPSSO2.
+// message ever holds the value of PASSWD or MYSAPSSO2. After an unquoted secret, an upper-case
+// KEY= is taken for a key and named; anything else there may be the secret's rest and is not.
 //
 // DEST=name takes the destination's keys from an ini file (RFC_INI, default saprfc.ini in the
 // working directory) for every key the string itself does not give.
