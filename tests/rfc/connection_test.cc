@@ -180,8 +180,9 @@ TEST(Logon, ToUpperSendsUserAndPasswordInCapitals) {
   }
 }
 
+SAP_PASS_RC g_changeReason;
 RFC_RC GoodChanger(SAP_PASS_RC reason, char* fresh, int size) {
-  EXPECT_EQ(reason, SAP_PASS_INITIAL);
+  g_changeReason = reason;
   std::snprintf(fresh, static_cast<size_t>(size), "%s", "brand-new");
   return RFC_OK;
 }
@@ -191,7 +192,7 @@ RFC_RC ShortChanger(SAP_PASS_RC, char* fresh, int size) {
 }
 RFC_RC RefusingChanger(SAP_PASS_RC, char*, int) { return RFC_FAILURE; }
 
-TEST(Logon, InitialPasswordIsChangedThroughTheChanger) {
+TEST(Logon, InitialOrExpiredPasswordIsChangedThroughTheChanger) {
   LoopbackServer server;
   const std::string cs = server.connectString("USER=NEWBIE PASSWD=initial LCHECK=1");
   RFC_ERROR_INFO_EX e{};
@@ -217,6 +218,15 @@ TEST(Logon, InitialPasswordIsChangedThroughTheChanger) {
     RfcClose(h);
   }
   EXPECT_EQ(server.lastNewPassword, "brand-new");
+  EXPECT_EQ(g_changeReason, SAP_PASS_INITIAL);
+
+  // An expired password goes the same way, and the changer learns why.
+  server.lastNewPassword.clear();
+  const RFC_HANDLE h = RfcOpenEx(server.connectString("USER=OLDIE PASSWD=expired LCHECK=1").c_str(), &e);
+  EXPECT_NE(h, 0u) << e.message;
+  EXPECT_EQ(g_changeReason, SAP_PASS_EXPIRED);
+  EXPECT_EQ(server.lastNewPassword, "brand-new");
+  RfcClose(h);
   RfcRegisterPasswordChanger(nullptr);
 }
 

@@ -66,11 +66,13 @@ LoopbackServer::LoopbackServer(rfc::SystemAttributes attributes) {
   o.onLogon = [](const rfc::LogonRequest& r) {
     if (r.user == "ALICE" && r.password == "secret") return rfc::LogonDecision::Accept();
     if (r.user == "NEWBIE" && r.password == "initial") return rfc::LogonDecision::PasswordInitial();
+    if (r.user == "OLDIE" && r.password == "expired") return rfc::LogonDecision::PasswordExpired();
     if (r.user == "LOCKED") return rfc::LogonDecision::Refuse("user is locked");
     return rfc::LogonDecision::Refuse("name or password is incorrect");
   };
   o.onPasswordChange = [this](const rfc::LogonRequest& r, std::string_view fresh) {
-    if (r.user != "NEWBIE" || fresh.size() < 6) return rfc::LogonDecision::Refuse("new password too short");
+    if ((r.user != "NEWBIE" && r.user != "OLDIE") || fresh.size() < 6)
+      return rfc::LogonDecision::Refuse("new password too short");
     lastNewPassword = std::string(fresh);
     return rfc::LogonDecision::Accept();
   };

@@ -13,7 +13,8 @@
 namespace rfctest {
 
 // Users: ALICE/secret (accepted), LOCKED/any (refused "user is locked"),
-// NEWBIE/initial (initial password; any new password of 6+ characters completes the logon).
+// NEWBIE/initial (initial password), OLDIE/expired (expired password): any new password of
+// 6+ characters completes the logon.
 // Tickets: "TICKET:<user>:<client>" is issued and accepted; anything else is refused.
 class LoopbackServer {
  public:
