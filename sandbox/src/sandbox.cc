@@ -151,10 +151,12 @@ void Sandbox::Start() {
   o.trace = options_.trace;
   o.maxConnections = kMaxConnections;
   server_ = std::make_unique<rfc::Server>(std::move(o));
-  RegisterFunctions();
   try {
+    RegisterFunctions();
     server_->start();
   } catch (...) {
+    // Not started: a later Start() tries again instead of taking the half-built server for a
+    // running one.
     server_.reset();
     throw;
   }

@@ -303,5 +303,25 @@ TEST_F(Handlers, ReadTableRefusals) {
   }
 }
 
+TEST(HandlerInterfaces, RepositoryWithoutThemRefusesToStartEveryTime) {
+  TempDir empty;
+  SandboxConfig c = ShippedConfig();
+  c.repository = empty.path();
+  SandboxOptions o;
+  o.port = 0;
+  Sandbox sb(c, o);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      sb.Start();
+      ADD_FAILURE() << "started, attempt " << attempt;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("the repository has no interface for the function module"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(sb.port(), 0) << "attempt " << attempt;
+  }
+}
+
 }  // namespace
 }  // namespace vxsandbox
