@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <wqf/WQFThrowable.h>
 
+#include "trace_capture.h"
+
 namespace {
 
 std::string AssertText(const std::function<void()>& fn)
@@ -260,8 +262,12 @@ TEST(BapiString, CopyLeavesTheLength)
     EXPECT_EQ(t.GetLength(), 5);
 
     CBapiString u("keep");
+    vxtest::TraceCapture& trace = vxtest::TraceCapture::At(1);
     u.Copy("abc", -1, 0);
     EXPECT_STREQ(u.Cstr(), "keep");
+    std::string text = trace.Take();
+    EXPECT_EQ(text.compare(0, 2, "\n\n"), 0) << text;
+    EXPECT_TRUE(vxtest::HasErrorBlock(text, "CBapiString::Copy", "Invalid value of parameter cLength")) << text;
     u.Copy("abc", 3, -2);
     EXPECT_STREQ(u.Cstr(), "keep");
     EXPECT_EQ(AssertText([&] { u.Copy(NULL, 3, 0); }), "WQF_ASSERT(cString != NULL);");
