@@ -4,6 +4,7 @@
 #include <vxsandbox/sandbox.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -68,6 +69,14 @@ std::optional<std::string> ReadPassword() {
   if (!ok) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
+}
+
+// Where this program's file lies: argv[0] holds only the name typed when the shell found the
+// program on the PATH, which says nothing about where it is installed.
+std::filesystem::path ProgramFile(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path(argv0) : self;
 }
 
 int HashPasswordCommand(const std::vector<std::string>& args) {
@@ -135,7 +144,7 @@ int main(int argc, char** argv) {
   std::filesystem::path file;
   if (configFile) {
     file = *configFile;
-  } else if (auto found = vxsandbox::FindDefaultConfig(argv[0])) {
+  } else if (auto found = vxsandbox::FindDefaultConfig(ProgramFile(argv[0]))) {
     file = *found;
   } else {
     return Fail("no configuration found; name one with --config FILE");

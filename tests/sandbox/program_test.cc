@@ -21,7 +21,10 @@ namespace {
 // A child process with its standard streams on pipes.
 class Program {
  public:
-  explicit Program(std::vector<std::string> args, const std::string& input = "") {
+  // program: the file to run; argv0: what it is told its name is (as a shell finding it on the
+  // PATH tells it the bare name).
+  explicit Program(std::vector<std::string> args, const std::string& input = "",
+                   const std::string& program = VXSANDBOX_PROGRAM, const std::string& argv0 = VXSANDBOX_PROGRAM) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
@@ -30,11 +33,11 @@ class Program {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-    args.insert(args.begin(), VXSANDBOX_PROGRAM);
+    args.insert(args.begin(), argv0);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, VXSANDBOX_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
       throw std::runtime_error("posix_spawn");
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
@@ -120,6 +123,26 @@ TEST(Program, FindsTheDefaultConfiguration) {
   kill(p.pid(), SIGTERM);
   EXPECT_EQ(p.Wait(), 0);
   EXPECT_NE(p.Errors().find("system SBX listening on 127.0.0.1:"), std::string::npos);
+}
+
+TEST(Program, FindsTheInstalledConfigurationWhenStartedFromThePath) {
+  // The layout cmake --install makes: bin/vxsandbox and share/vorlinkex/sandbox/{config,repository}.
+  TempDir prefix;
+  namespace fs = std::filesystem;
+  fs::path share = prefix.path() / "share" / "vorlinkex" / "sandbox";
+  fs::create_directories(prefix.path() / "bin");
+  fs::create_directories(share);
+  fs::copy(VXSANDBOX_PROGRAM, prefix.path() / "bin" / "vxsandbox");
+  fs::copy(SourceSandbox() / "config", share / "config", fs::copy_options::recursive);
+  fs::copy(SourceSandbox() / "repository", share / "repository", fs::copy_options::recursive);
+
+  Program p({"--port", "0"}, "", (prefix.path() / "bin" / "vxsandbox").string(), "vxsandbox");
+  EXPECT_FALSE(p.ReadLine().empty());
+  kill(p.pid(), SIGTERM);
+  EXPECT_EQ(p.Wait(), 0);
+  std::string errors = p.Errors();
+  EXPECT_NE(errors.find("(configuration " + (share / "config" / "sandbox.json").string() + ")"), std::string::npos)
+      << errors;
 }
 
 TEST(Program, HelpAndBadArguments) {
