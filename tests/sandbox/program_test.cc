@@ -117,6 +117,31 @@ TEST(Program, ServesOnThePrintedPortAndStopsOnSignals) {
   }
 }
 
+TEST(Program, SystemNumberAndAddressChooseWhereItListens) {
+  // 3300 + NN: a port of that range may be taken on a busy machine, so a few numbers are tried.
+  bool served = false;
+  for (std::string nn : {"97", "93", "89", "85"}) {
+    Program p({"--config", kConfig, "--sysnr", nn, "--listen", "127.0.0.2"});
+    std::string port = p.ReadLine();
+    if (port.empty()) {
+      p.Wait();
+      continue;
+    }
+    EXPECT_EQ(port, std::to_string(3300 + std::stoi(nn)));
+    {
+      Connection c("TYPE=3 LCHECK=1 ASHOST=127.0.0.2 SYSNR=" + nn + " CLIENT=001 USER=DEMO PASSWD=Welcome1");
+      EXPECT_TRUE(c) << c.error().message;
+    }
+    kill(p.pid(), SIGTERM);
+    EXPECT_EQ(p.Wait(), 0);
+    std::string errors = p.Errors();
+    EXPECT_NE(errors.find("listening on 127.0.0.2:" + port), std::string::npos) << errors;
+    served = true;
+    break;
+  }
+  EXPECT_TRUE(served) << "no system number of the ones tried could listen";
+}
+
 TEST(Program, FindsTheDefaultConfiguration) {
   Program p({"--port", "0"});
   EXPECT_FALSE(p.ReadLine().empty());
