@@ -41,6 +41,30 @@ TEST_F(Handlers, AttributesCarryTheReleases) {
   EXPECT_STREQ(a.partner_bytes_per_char, "1");
 }
 
+TEST(SystemAttributes, CodePagesFollowTheConfiguration) {
+  for (bool unicode : {false, true}) {
+    SCOPED_TRACE(unicode ? "Unicode" : "non-Unicode");
+    SandboxConfig c = ShippedConfig();
+    if (unicode) {
+      c.unicode = true;
+      c.codePage = "4103";
+    }
+    RunningSandbox sb(c);
+    Connection conn(sb.ConnectString());
+    ASSERT_TRUE(conn) << conn.error().message;
+    char partner[RFC_CODEPAGE_SIZE] = {}, own[RFC_CODEPAGE_SIZE] = {}, wire[RFC_CODEPAGE_SIZE] = {}, conversion[2] = {};
+    int ownBytes = 0, partnerBytes = 0;
+    ASSERT_EQ(RfcGetCodePagesInfo(conn.handle(), partner, own, wire, conversion, &ownBytes, &partnerBytes), RFC_OK)
+        << LastMessage();
+    EXPECT_STREQ(partner, unicode ? "4103" : "1100");
+    EXPECT_EQ(partnerBytes, unicode ? 2 : 1);
+    RFC_ATTRIBUTES a{};
+    ASSERT_EQ(RfcGetAttributes(conn.handle(), &a), RFC_OK) << LastMessage();
+    EXPECT_STREQ(a.partner_codepage, partner);
+    EXPECT_STREQ(a.partner_bytes_per_char, unicode ? "2" : "1");
+  }
+}
+
 TEST_F(Handlers, LogonDataAndLanguages) {
   Call logon = Make("LOGONDATA_GET_A");
   logon.ImportStructure("ELOGONDATA", "LOGONDATAA");
