@@ -4,6 +4,8 @@
 
 #include <vxsandbox/ticket.h>
 
+#include <mutex>
+
 namespace vxsandbox {
 namespace {
 
@@ -128,6 +130,46 @@ TEST_F(Logon, ForgedAndExpiredTicketsAreRefused) {
   }
   Connection otherClient(sandbox_.ConnectString("CLIENT=000 MYSAPSSO2=" + good));
   EXPECT_FALSE(otherClient);
+}
+
+TEST(LogonTrace, NamesUsersButNeverPasswordsOrTickets) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  SandboxOptions o;
+  o.port = 0;
+  o.trace = [&](std::string_view line) {
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.emplace_back(line);
+  };
+  Sandbox sb(ShippedConfig(), o);
+  sb.Start();
+  auto open = [&](const std::string& logon) {
+    return std::make_unique<Connection>("TYPE=3 LCHECK=1 GWHOST=127.0.0.1 GWSERV=" + std::to_string(sb.port()) + " " +
+                                        logon);
+  };
+  std::string ticket;
+  {
+    auto c = open("CLIENT=001 USER=DEMO PASSWD=Welcome1 GETSSO2=1");
+    ASSERT_TRUE(*c) << c->error().message;
+    char buffer[RFC_TICKET_BUFFER_SIZE] = {};
+    ASSERT_EQ(RfcGetTicket(c->handle(), buffer), RFC_OK) << LastMessage();
+    ticket = buffer;
+  }
+  EXPECT_TRUE(*open("CLIENT=001 MYSAPSSO2=" + ticket));
+  EXPECT_FALSE(*open("CLIENT=001 USER=DEMO PASSWD=Wrong-Secret"));
+  g_newPassword = "Changed99";
+  RfcRegisterPasswordChanger(WriteNewPassword);
+  EXPECT_TRUE(*open("CLIENT=001 USER=NEWUSER PASSWD=Initial1"));
+  RfcRegisterPasswordChanger(nullptr);
+  sb.Stop();  // every connection thread has traced what it will
+
+  std::lock_guard<std::mutex> lock(mutex);
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  EXPECT_NE(all.find("DEMO"), std::string::npos) << all;
+  for (const std::string& secret : {std::string("Welcome1"), std::string("Wrong-Secret"), std::string("Initial1"),
+                                    std::string("Changed99"), ticket, ticket.substr(5, 20)})
+    EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in\n" << all;
 }
 
 }  // namespace
