@@ -109,15 +109,17 @@ std::unique_ptr<UserStore> UserStore::Load(const std::filesystem::path& file) {
           user.roles.push_back(rn);
         }
       }
-      if (!ok) continue;
-      user.client = *client;
-      user.name = *name;
-      user.passwordHash = *hash;
-      user.language = language;
+      // Read before the entry is judged, so that each of its problems is reported.
+      size_t before = problems.size();
       user.locked = r.Boolean(u, "locked", entry).value_or(false);
       user.initialPassword = r.Boolean(u, "initial_password", entry).value_or(false);
       user.firstName = r.String(u, "first_name", entry, false).value_or("");
       user.lastName = r.String(u, "last_name", entry, false).value_or("");
+      if (!ok || problems.size() != before) continue;
+      user.client = *client;
+      user.name = *name;
+      user.passwordHash = *hash;
+      user.language = language;
       store->users_.push_back(std::move(user));
     }
   }

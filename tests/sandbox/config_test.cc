@@ -91,7 +91,7 @@ TEST(Users, ClearPasswordsAndUnknownNamesAreRefused) {
     {"client": "001", "name": "A", "password": "Secret99", "password_hash": ")" + hash + R"("},
     {"client": "002", "name": "B", "password_hash": ")" + hash + R"("},
     {"client": "001", "name": "C", "password_hash": "plain"},
-    {"client": "001", "name": "D", "password_hash": ")" + hash + R"(", "roles": ["NOPE"]}]})");
+    {"client": "001", "name": "D", "password_hash": ")" + hash + R"(", "roles": ["NOPE"], "locked": "yes"}]})");
   try {
     UserStore::Load(file);
     FAIL() << "loaded";
@@ -102,6 +102,7 @@ TEST(Users, ClearPasswordsAndUnknownNamesAreRefused) {
     EXPECT_NE(text.find("user 002/B: the client 002 is not listed"), std::string::npos) << text;
     EXPECT_NE(text.find("user 001/C: the password hash is not of the form"), std::string::npos) << text;
     EXPECT_NE(text.find("user 001/D: the role NOPE is not listed"), std::string::npos) << text;
+    EXPECT_NE(text.find("user 001/D: \"locked\" must be true or false"), std::string::npos) << text;
   }
 }
 
