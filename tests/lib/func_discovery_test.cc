@@ -307,6 +307,24 @@ TEST_F(DiscoveryTest, FailedInterfaceCallThrowsThePartnersMessage)
     EXPECT_NE(std::string::npos, trace.find("    Msg: "));
 }
 
+// A closed handle fails the first call with RFC_INVALID_HANDLE: that row of the failure table
+// writes its name and no further lines.
+TEST_F(DiscoveryTest, ClosedHandleFailsWithTheInvalidHandleBlock)
+{
+    DescribeSmallInterface(m_describer);
+    RFC_HANDLE hClosed = m_partner.open();
+    ASSERT_NE(0u, hClosed);
+    RfcClose(hClosed);
+    m_trace->Take();
+    EXPECT_THROW(CBapiFunction(hClosed, "Z_VX_SMALL"), const char*);
+    const std::string trace = m_trace->Take();
+    const size_t at = trace.find(">>> Error : RFC_INVALID_HANDLE\n    cbapifunc_discovery.cpp - Line ");
+    ASSERT_NE(std::string::npos, at) << trace;
+    const std::string rest = trace.substr(trace.find('\n', trace.find("Line ", at)) + 1);
+    EXPECT_EQ(std::string::npos, rest.find_first_not_of("\n")) << rest;
+    EXPECT_EQ(0, m_describer.nInterfaceCalls.load());
+}
+
 TEST_F(DiscoveryTest, FailedStructureCallNamesTheStructure)
 {
     m_describer.interfaces["Z_VX_BROKEN"] = {{'I', "IV_A", "", 'C', 2}, {'T', "ET_X", "ZVX_NONE", 'h', 4}};
