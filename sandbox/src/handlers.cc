@@ -1,6 +1,7 @@
 #include "handlers.h"
 
 #include <vxsandbox/table_query.h>
+#include <vxsandbox/ticket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -303,6 +304,16 @@ void ReadTableHandler(Sandbox& sb, rfc::CallContext& ctx) {
 
 }  // namespace
 
+namespace {
+
+// Declared values are texts; raw fields hold them as hexadecimal digits, checked on loading.
+void SetDeclared(rfc::FieldRef field, const std::string& text) {
+  if (field.field().type == rfc::FieldType::kByte) field.setRaw(DecodeHex(text).value_or(""));
+  else field.setText(text);
+}
+
+}  // namespace
+
 rfc::Handler DeclaredAnswer(const FunctionModule& fm) {
   const FunctionModule* module = &fm;
   return [module](rfc::CallContext& ctx) {
@@ -310,10 +321,10 @@ rfc::Handler DeclaredAnswer(const FunctionModule& fm) {
       const ParamDef* p = module->FindParam(v.param);
       auto fill = [&](rfc::RecordRef record, const std::vector<std::pair<std::string, std::string>>& row) {
         for (const auto& [field, text] : row)
-          if (record.layout().find(field)) record.field(field).setText(text);
+          if (record.layout().find(field)) SetDeclared(record.field(field), text);
       };
       if (p->IsScalar()) {
-        ctx.exporting(v.param).setText(v.scalar);
+        SetDeclared(ctx.exporting(v.param), v.scalar);
       } else if (p->cls == ParamClass::kTables) {
         rfc::TableRef t = ctx.table(v.param);
         t.clear();

@@ -203,6 +203,33 @@ TEST_F(Handlers, DeclaredAnswersComeBackAsDeclared) {
   EXPECT_EQ(keyDate.Text("KEY_DATE"), "20240630");
 }
 
+TEST(DeclaredAnswers, RawFieldsTravelAsTheirBytes) {
+  // The shipped repository and one module more, whose answer holds raw values in hexadecimal.
+  TempDir dir;
+  namespace fs = std::filesystem;
+  fs::copy(SourceSandbox() / "repository", dir.path(), fs::copy_options::recursive);
+  dir.Write("structures/z_raw.json", R"({"structures": [{"name": "ZRAW",
+      "fields": [{"name": "K", "type": "C", "length": 2}, {"name": "B", "type": "X", "length": 2}]}]})");
+  dir.Write("functions/z_raw.json", R"({"group": "Z_RAW", "functions": [{"name": "Z_VX_RAW", "parameters": [
+      {"class": "export", "name": "RAW", "abap": "X", "length": 2}, {"class": "export", "name": "S", "type": "ZRAW"},
+      {"class": "tables", "name": "T", "type": "ZRAW"}]}]})");
+  dir.Write("answers/z_raw.json", R"({"answers": [{"function": "Z_VX_RAW", "values": {"RAW": "a1ff",
+      "S": {"K": "ab", "B": "0102"}, "T": [{"B": "FFEE"}]}}]})");
+  SandboxConfig c = ShippedConfig();
+  c.repository = dir.path();
+  RunningSandbox sb(c);
+  Connection conn(sb.ConnectString());
+  ASSERT_TRUE(conn) << conn.error().message;
+  Call call(sb->repository(), "Z_VX_RAW");
+  call.Import("RAW", 2, RFCTYPE_BYTE).ImportStructure("S", "ZRAW").Table("T", "ZRAW");
+  ASSERT_EQ(call.On(conn.handle()).Run(), RFC_OK) << call.message();
+  EXPECT_EQ(call.Text("RAW"), "\xa1\xff");
+  EXPECT_EQ(call.StructureText("S", "K"), "ab");
+  EXPECT_EQ(call.StructureText("S", "B"), "\x01\x02");
+  ASSERT_EQ(call.Rows("T"), 1u);
+  EXPECT_EQ(call.RowText("T", 0, "B"), "\xff\xee");
+}
+
 TEST_F(Handlers, UsersAndRolesComeFromTheUsersFile) {
   struct Case { const char* pattern; std::vector<std::string> users; } cases[] = {
       {"", {"DEMO", "LOCKED", "NEWUSER"}}, {"d*", {"DEMO"}}, {"+OCKED", {"LOCKED"}}, {"*USER", {"NEWUSER"}}, {"X*", {}}};
