@@ -240,6 +240,9 @@ void CBapiFunction::DiscoverInterface()
     CBapiCore* pCore = CBapiCore::GetInstance();
     const bool bMeasure = pCore->GetTimeKeeperLevel() >= 2;
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    // Every measured discovery counts, also one that fails before its time is added.
+    if (bMeasure)
+        CBapiTrace::AddDynamicInitCall();
 
     if (TraceAt(100)) {
         CBapiTrace* pTrace = Trace();
@@ -518,7 +521,7 @@ void CBapiFunction::DiscoverInterface()
 
     if (bMeasure) {
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        CBapiTrace::AddDynamicInitStatistic(elapsed.count());
+        CBapiTrace::AddDynamicInitTime(elapsed.count());
         if (TraceAt(1)) {
             CBapiTrace* pTrace = Trace();
             InfoHeader(pTrace, ">>> Info: Time measurement of dyn. Function builder");

@@ -488,10 +488,15 @@ int CBapiTrace::WriteCallStatistic()
     return 0;
 }
 
-void CBapiTrace::AddDynamicInitStatistic(double seconds)
+void CBapiTrace::AddDynamicInitCall()
 {
     WQFThreadGuard guard(CBapiTraceLock());
     ++g_nDynInitCalls;
+}
+
+void CBapiTrace::AddDynamicInitTime(double seconds)
+{
+    WQFThreadGuard guard(CBapiTraceLock());
     g_dDynInitTime += seconds;
 }
 

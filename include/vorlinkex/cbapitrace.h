@@ -71,9 +71,10 @@ public:
     // Writes the statistics block; -1 (and nothing written) when there are no records.
     int WriteCallStatistic();
 
-    // Process-wide totals of run-time interface discoveries, shown in the statistics block. The
-    // discovery code calls AddDynamicInitStatistic once per discovered interface with its duration.
-    static void AddDynamicInitStatistic(double seconds);
+    // Process-wide totals of run-time interface discoveries, shown in the statistics block. A measured
+    // discovery counts itself when it starts and adds its duration when it has finished.
+    static void AddDynamicInitCall();
+    static void AddDynamicInitTime(double seconds);
     static int GetDynamicInitCalls();
     static double GetDynamicInitTime();   // seconds
 

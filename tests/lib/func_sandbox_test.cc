@@ -230,10 +230,17 @@ TEST(ValueTablesTest, VariantFollowsThePartnerRelease)
 }
 
 // A discovered function called on the sandbox, with time keeping at 3 (fixed per process, so in a
-// child): the discovery is measured and the call lands in the statistics block.
+// child): the discovery is measured and the call lands in the statistics block. A discovery that
+// fails is counted too.
 VXTEST_CHILD_SCENARIO(discover_and_call)
 {
     SandboxPartner partner(false, "740");
+    try {
+        WQFSmartPointer<CBapiFunction> missing(new CBapiFunction(partner.handle(), "Z_VX_NO_SUCH_MODULE"));
+        std::printf("MISSING=found\n");
+    } catch (...) {
+        std::printf("MISSING=refused\n");
+    }
     {
         WQFSmartPointer<CBapiFunction> f(new CBapiFunction(partner.handle(), "STFC_CONNECTION"));
         WQFSmartPointer<CBapiImpExp> text = f->GetImportParam("REQUTEXT");
@@ -257,11 +264,12 @@ TEST(DiscoveredCallTest, IsMeasuredAndCounted)
     ASSERT_TRUE(result.finished);
     ASSERT_EQ(0, result.exitCode) << result.output;
     const std::string& out = result.output;
+    EXPECT_NE(std::string::npos, out.find("MISSING=refused\n"));
     EXPECT_NE(std::string::npos, out.find("ECHO=hello sandbox\n"));
     EXPECT_NE(std::string::npos, out.find(">>> Info: Time measurement of dyn. Function builder"));
     EXPECT_NE(std::string::npos, out.find("    Curr. function   : STFC_CONNECTION"));
-    EXPECT_NE(std::string::npos, out.find("    Total init calls : 1\n"));
-    EXPECT_NE(std::string::npos, out.find("Dyn. init calls : 1\n"));
+    EXPECT_NE(std::string::npos, out.find("    Total init calls : 2\n"));
+    EXPECT_NE(std::string::npos, out.find("Dyn. init calls : 2\n"));
     EXPECT_NE(std::string::npos, out.find("\nSTFC_CONNECTION;1;0;"));
 }
 

@@ -372,8 +372,10 @@ TEST(TraceStatistics, DynamicInitCountersAppearInTheBlock)
     ASSERT_EQ(1, trace.SetTraceLevel(1));
     int nBefore = CBapiTrace::GetDynamicInitCalls();
     double dBefore = CBapiTrace::GetDynamicInitTime();
-    CBapiTrace::AddDynamicInitStatistic(0.25);
-    CBapiTrace::AddDynamicInitStatistic(1.5);
+    CBapiTrace::AddDynamicInitCall();
+    CBapiTrace::AddDynamicInitTime(0.25);
+    CBapiTrace::AddDynamicInitCall();
+    CBapiTrace::AddDynamicInitTime(1.5);
     EXPECT_EQ(nBefore + 2, CBapiTrace::GetDynamicInitCalls());
     EXPECT_DOUBLE_EQ(dBefore + 1.75, CBapiTrace::GetDynamicInitTime());
 
