@@ -491,6 +491,12 @@ class RepositoryLoader {
       DictField f;
       if (!ScalarType(r, *entry, abap, r.Integer(p, "length", *entry, false), r.Integer(p, "decimals", *entry, false), &f))
         return false;
+      // Only a record's INT field may reserve more room; a scalar travels as its four bytes,
+      // and discovery must not report another length.
+      if (f.type == AbapType::kInt && f.length != 4) {
+        r.Problem(*entry, "a scalar of type I has length 4");
+        return false;
+      }
       out->abap = f.type;
       out->length = f.length;
       out->decimals = f.decimals;

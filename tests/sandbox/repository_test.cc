@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "functions/f.json: function Z_F, parameter P: the name is used twice"},
         BadCase{"Default", "functions/f.json", kFn + R"({"class": "import", "name": "P", "abap": "N", "length": 2, "default": "abc"}]}]})",
                 "functions/f.json: function Z_F, parameter P: the default \"abc\" holds a character that is not a digit"},
+        BadCase{"WideScalarInt", "functions/f.json", kFn + R"({"class": "import", "name": "P", "abap": "I", "length": 8}]}]})",
+                "functions/f.json: function Z_F, parameter P: a scalar of type I has length 4"},
         BadCase{"Exception", "functions/f.json", kFn + R"({"class": "exception", "name": "E", "abap": "C"}]}]})",
                 "functions/f.json: function Z_F, parameter E: an exception has no \"abap\""},
         BadCase{"Release", "functions/f.json",
