@@ -6,19 +6,12 @@
 #include <gtest/gtest.h>
 #include <wqf/WQFThrowable.h>
 
+#include "support/thrown_text.h"
 #include "trace_capture.h"
 
 namespace {
 
-std::string AssertText(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const WQFAssertError& e) {
-        return e.getText();
-    }
-    return "";
-}
+using vxtest::AssertText;
 
 TEST(BapiString, EmptyTextHasNoBuffer)
 {

@@ -12,22 +12,15 @@
 #include <rfc/rfc.h>
 #include <wqf/WQFThrowable.h>
 
+#include "support/field_info.h"
+#include "support/thrown_text.h"
+#include "support/traced_test.h"
 #include "trace_capture.h"
 
 namespace {
 
-BAPIFIELDINFO Field(const char* name, int column, BAPI_TYPE type, int length, int decimals = 0, int offset = 0)
-{
-    BAPIFIELDINFO f;
-    memset(&f, 0, sizeof(f));
-    strncpy(f.name, name, sizeof(f.name) - 1);
-    f.nColumn = column;
-    f.nOffset = offset;
-    f.nType = type;
-    f.nLength = length;
-    f.nDecimals = decimals;
-    return f;
-}
+using vxtest::Field;
+using vxtest::ThrownText;
 
 // The RETURN structure as the catalogue describes it, offsets not filled in.
 std::vector<BAPIFIELDINFO> ReturnFields()
@@ -55,24 +48,7 @@ std::vector<int> Offsets(const CBapiComplex& c)
     return offsets;
 }
 
-const char* ThrownText(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const char* text) {
-        return text;
-    }
-    return nullptr;
-}
-
-class FieldLayout : public testing::Test {
-protected:
-    void SetUp() override { m_trace = &vxtest::TraceCapture::At(10); }
-    void TearDown() override { vxtest::TraceCapture::At(1); }
-    std::string Trace() { return m_trace->Take(); }
-
-    vxtest::TraceCapture* m_trace = nullptr;
-};
+class FieldLayout : public vxtest::TracedTest {};
 
 TEST_F(FieldLayout, ReturnRecordAlignsRow)
 {

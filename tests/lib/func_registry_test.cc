@@ -13,9 +13,12 @@
 #include <vorlinkex/cbapisimp.h>
 #include <vorlinkex/cbapistrc.h>
 
+#include "support/thrown_text.h"
 #include "trace_capture.h"
 
 namespace {
+
+using vxtest::AssertText;
 
 WQFSmartPointer<CBapiFunction> MakeEmpty(const char* name = "Z_VX_REGISTRY")
 {
@@ -26,16 +29,6 @@ WQFSmartPointer<CBapiFunction> MakeEmpty(const char* name = "Z_VX_REGISTRY")
 WQFSmartPointer<CBapiImpExp> MakeChar(const char* name, int length)
 {
     return WQFSmartPointer<CBapiImpExp>(new CBapiSimple(name, BTYPE_CHAR, length, 0, 0));
-}
-
-std::string AssertText(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const WQFAssertError& e) {
-        return e.getText();
-    }
-    return "";
 }
 
 TEST(RegistryTest, TheSameObjectIsAddedOnceButNamesAreNotChecked)

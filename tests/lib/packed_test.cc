@@ -8,22 +8,14 @@
 #include <gtest/gtest.h>
 #include <wqf/WQFThrowable.h>
 
+#include "support/hex_text.h"
 #include "trace_capture.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using vxtest::Hex;
 
-std::string Hex(const Bytes& b)
-{
-    std::string s;
-    char part[4];
-    for (unsigned char c : b) {
-        snprintf(part, sizeof(part), s.empty() ? "%02X" : " %02X", c);
-        s += part;
-    }
-    return s;
-}
+using Bytes = std::vector<unsigned char>;
 
 // A packed field of its own buffer with a view on it.
 struct PackedField {

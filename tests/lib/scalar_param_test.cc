@@ -9,19 +9,13 @@
 #include <wqf/WQFSmartPointer.h>
 #include <wqf/WQFThrowable.h>
 
+#include "support/thrown_text.h"
+#include "support/traced_test.h"
 #include "trace_capture.h"
 
 namespace {
 
-const char* ThrownText(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const char* text) {
-        return text;
-    }
-    return nullptr;
-}
+using vxtest::ThrownText;
 
 // The protected half of the base, for the cases only a derived class reaches.
 class RawParam : public CBapiImpExp {
@@ -35,14 +29,7 @@ public:
     unsigned char* Buffer() const { return GetBuffer(); }
 };
 
-class ScalarParam : public testing::Test {
-protected:
-    void SetUp() override { m_trace = &vxtest::TraceCapture::At(10); }
-    void TearDown() override { vxtest::TraceCapture::At(1); }
-    std::string Trace() { return m_trace->Take(); }
-
-    vxtest::TraceCapture* m_trace = nullptr;
-};
+class ScalarParam : public vxtest::TracedTest {};
 
 TEST_F(ScalarParam, CharParameter)
 {

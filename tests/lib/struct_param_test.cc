@@ -12,21 +12,15 @@
 #include <wqf/WQFSmartPointer.h>
 #include <wqf/WQFThrowable.h>
 
+#include "support/field_info.h"
+#include "support/thrown_text.h"
+#include "support/traced_test.h"
 #include "trace_capture.h"
 
 namespace {
 
-BAPIFIELDINFO Field(const char* name, int column, BAPI_TYPE type, int length, int decimals = 0)
-{
-    BAPIFIELDINFO f;
-    memset(&f, 0, sizeof(f));
-    strncpy(f.name, name, sizeof(f.name) - 1);
-    f.nColumn = column;
-    f.nType = type;
-    f.nLength = length;
-    f.nDecimals = decimals;
-    return f;
-}
+using vxtest::Field;
+using vxtest::ThrownText;
 
 const BAPIFIELDINFO kReturnFields[] = {
     Field("TYPE", 0, BTYPE_CHAR, 1),         Field("ID", 1, BTYPE_CHAR, 20),
@@ -53,27 +47,13 @@ std::string Bytes(const CBapiStruct& s, int offset, int length)
     return std::string(record.data() + offset, length);
 }
 
-const char* ThrownText(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const char* text) {
-        return text;
-    }
-    return nullptr;
-}
-
-class StructParam : public testing::Test {
+class StructParam : public vxtest::TracedTest {
 protected:
-    void SetUp() override { m_trace = &vxtest::TraceCapture::At(10); }
     void TearDown() override
     {
         CBapiComplex::m_bNeedConversion = 0;
-        vxtest::TraceCapture::At(1);
+        vxtest::TracedTest::TearDown();
     }
-    std::string Trace() { return m_trace->Take(); }
-
-    vxtest::TraceCapture* m_trace = nullptr;
 };
 
 TEST_F(StructParam, ReturnAccessors)

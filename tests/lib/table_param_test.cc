@@ -10,21 +10,15 @@
 #include <wqf/WQFSmartPointer.h>
 #include <wqf/WQFThrowable.h>
 
+#include "support/field_info.h"
+#include "support/thrown_text.h"
+#include "support/traced_test.h"
 #include "trace_capture.h"
 
 namespace {
 
-BAPIFIELDINFO Field(const char* name, int column, BAPI_TYPE type, int length, int decimals = 0)
-{
-    BAPIFIELDINFO f;
-    memset(&f, 0, sizeof(f));
-    strncpy(f.name, name, sizeof(f.name) - 1);
-    f.nColumn = column;
-    f.nType = type;
-    f.nLength = length;
-    f.nDecimals = decimals;
-    return f;
-}
+using vxtest::Field;
+using vxtest::ThrownText;
 
 // MATNR at 0, QTY at 20, PRICE at 24; rows of 32 bytes.
 const BAPIFIELDINFO kItemFields[] = {Field("MATNR", 0, BTYPE_CHAR, 18), Field("QTY", 1, BTYPE_INT, 4),
@@ -52,24 +46,7 @@ std::unique_ptr<ItemTable> NewItems(int rows)
     return t;
 }
 
-const char* ThrownText(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const char* text) {
-        return text;
-    }
-    return nullptr;
-}
-
-class TableParam : public testing::Test {
-protected:
-    void SetUp() override { m_trace = &vxtest::TraceCapture::At(10); }
-    void TearDown() override { vxtest::TraceCapture::At(1); }
-    std::string Trace() { return m_trace->Take(); }
-
-    vxtest::TraceCapture* m_trace = nullptr;
-};
+class TableParam : public vxtest::TracedTest {};
 
 TEST_F(TableParam, CreateNeedsNameAndLength)
 {

@@ -12,9 +12,16 @@
 #include <gtest/gtest.h>
 #include <wqf/WQFThrowable.h>
 
+#include "support/hex_text.h"
+#include "support/thrown_text.h"
+#include "support/traced_test.h"
 #include "trace_capture.h"
 
 namespace {
+
+using vxtest::AssertText;
+using vxtest::Hex;
+using vxtest::ThrownText;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -27,17 +34,6 @@ Bytes Machine32(int32_t v)
     return b;
 }
 
-std::string Hex(const Bytes& b)
-{
-    std::string s;
-    char part[4];
-    for (unsigned char c : b) {
-        snprintf(part, sizeof(part), s.empty() ? "%02X" : " %02X", c);
-        s += part;
-    }
-    return s;
-}
-
 // A field of its own bytes with a view on it.
 struct Field {
     Field(BAPI_TYPE type, int length, Bytes initial, int bConverted = 1) : bytes(std::move(initial)), view(bConverted)
@@ -48,34 +44,7 @@ struct Field {
     CBapiData view;
 };
 
-std::string AssertText(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const WQFAssertError& e) {
-        return e.getText();
-    }
-    return "";
-}
-
-const char* ThrownText(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const char* text) {
-        return text;
-    }
-    return nullptr;
-}
-
-class TypedValue : public testing::Test {
-protected:
-    void SetUp() override { m_trace = &vxtest::TraceCapture::At(10); }
-    void TearDown() override { vxtest::TraceCapture::At(1); }
-    std::string Trace() { return m_trace->Take(); }
-
-    vxtest::TraceCapture* m_trace = nullptr;
-};
+class TypedValue : public vxtest::TracedTest {};
 
 TEST_F(TypedValue, NormalizedLengths)
 {
