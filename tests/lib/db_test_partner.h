@@ -16,6 +16,8 @@
 
 #include <vorlinkex/cbapidb.h>
 
+#include "support/rfc_parameter.h"
+
 namespace vxtest {
 
 struct PartnerSettings {
@@ -203,25 +205,6 @@ private:
         return f;
     }
 
-    static rfc::Parameter Scalar(const char* name, rfc::Direction direction, rfc::FieldType type, uint32_t length)
-    {
-        rfc::Parameter p;
-        p.name = name;
-        p.direction = direction;
-        p.type = type;
-        p.length = length;
-        return p;
-    }
-
-    static rfc::Parameter Record(const char* name, rfc::Direction direction, std::shared_ptr<const rfc::Layout> l)
-    {
-        rfc::Parameter p;
-        p.name = name;
-        p.direction = direction;
-        p.layout = std::move(l);
-        return p;
-    }
-
     void AddSystemInfo()
     {
         auto rfcsi = std::make_shared<rfc::Layout>(rfc::Layout::Natural(
@@ -237,7 +220,7 @@ private:
             Scalar("DIALOG_USER_TYPE", rfc::Direction::kExport, rfc::FieldType::kChar, 1),
             Scalar("MAXIMAL_RESOURCES", rfc::Direction::kExport, rfc::FieldType::kInt, 4),
             Scalar("RECOMMENDED_DELAY", rfc::Direction::kExport, rfc::FieldType::kInt, 4),
-            Record("RFCSI_EXPORT", rfc::Direction::kExport, rfcsi),
+            Complex("RFCSI_EXPORT", rfc::Direction::kExport, rfcsi),
             Scalar("RFC_LOGIN_COMPLETE", rfc::Direction::kExport, rfc::FieldType::kChar, 1),
         };
         PartnerSettings settings = m_settings;
@@ -270,7 +253,7 @@ private:
             "LOGONDATAA", {Char("MANDT", 3), Char("UNAME", 12), Char("SYSID", 8), Char("HOST", 32), Char("INSTID", 3)}));
         rfc::FunctionInterface iface;
         iface.name = "LOGONDATA_GET_A";
-        iface.parameters = {Record("ELOGONDATA", rfc::Direction::kExport, logonData)};
+        iface.parameters = {Complex("ELOGONDATA", rfc::Direction::kExport, logonData)};
         m_server->addFunction(iface, [](rfc::CallContext& call) {
             rfc::RecordRef data = call.exportingStructure("ELOGONDATA");
             data.field("MANDT").setText(call.session().client);
@@ -294,7 +277,7 @@ private:
             Scalar("SYSTEM", rfc::Direction::kExport, rfc::FieldType::kChar, 2),
             Scalar("SECONDARY", rfc::Direction::kExport, rfc::FieldType::kChar, 2),
             Scalar("CONSISTENT", rfc::Direction::kExport, rfc::FieldType::kChar, 1),
-            Record("NOTES", rfc::Direction::kTable, line),
+            Complex("NOTES", rfc::Direction::kTable, line),
         };
         m_server->addFunction(iface, [this](rfc::CallContext& call) {
             std::string validate(call.importing("VALIDATE").raw());

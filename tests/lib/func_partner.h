@@ -13,6 +13,8 @@
 #include <rfc/rfc.h>
 #include <rfc/server.h>
 
+#include "support/rfc_parameter.h"
+
 namespace vxtest {
 
 class Partner {
@@ -77,26 +79,6 @@ private:
     std::condition_variable m_cv;
     bool m_bSet = false;
 };
-
-inline rfc::Parameter Scalar(const char* name, rfc::Direction direction, rfc::FieldType type, uint32_t length)
-{
-    rfc::Parameter p;
-    p.name = name;
-    p.direction = direction;
-    p.type = type;
-    p.length = length;
-    return p;
-}
-
-inline rfc::Parameter Complex(const char* name, rfc::Direction direction, std::shared_ptr<const rfc::Layout> layout)
-{
-    rfc::Parameter p;
-    p.name = name;
-    p.direction = direction;
-    p.layout = std::move(layout);
-    p.length = p.layout->length();
-    return p;
-}
 
 }  // namespace vxtest
 
