@@ -14,7 +14,12 @@
 #include <vorlinkex/cbapidata.h>
 #include <vorlinkex/cbapitable.h>
 
+#include "summary_reporter.h"
+
 namespace {
+
+using vxbench::PrintFigure;
+using vxbench::SummaryReporter;
 
 const char kNumber[] = "-1234567890123.45";
 const char kText[] = "Material 4711 of plant 1000 AB";   // fills the 30-byte field
@@ -155,30 +160,6 @@ void TableCellMemcpy(benchmark::State& state)
     }
 }
 BENCHMARK(TableCellMemcpy);
-
-// Collects each benchmark's time per iteration instead of printing the table.
-class SummaryReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                errors.push_back(run.benchmark_name() + ": " + run.error_message);
-            else
-                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-
-    std::map<std::string, double> nanoseconds;
-    std::vector<std::string> errors;
-};
-
-void PrintFigure(const char* figure, double value, double baseline)
-{
-    std::printf("%s: %.2f ns; baseline: %.2f ns; ratio: %.2f\n", figure, value, baseline,
-                baseline > 0 ? value / baseline : 0.0);
-}
 
 }  // namespace
 

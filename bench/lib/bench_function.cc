@@ -23,7 +23,11 @@
 #include <vorlinkex/cbapifunc.h>
 #include <vorlinkex/cbapisimp.h>
 
+#include "summary_reporter.h"
+
 namespace {
+
+using vxbench::SummaryReporter;
 
 std::unique_ptr<vxsandbox::Sandbox> g_sandbox;
 RFC_HANDLE g_hConnection = 0;
@@ -144,22 +148,6 @@ void BuildLargestCatalogueFunction(benchmark::State& state)
     }
 }
 BENCHMARK(BuildLargestCatalogueFunction)->UseRealTime();
-
-class SummaryReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                errors.push_back(run.benchmark_name() + ": " + run.error_message);
-            else
-                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> nanoseconds;
-    std::vector<std::string> errors;
-};
 
 double Micro(const SummaryReporter& r, const std::string& name)
 {

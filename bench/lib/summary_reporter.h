@@ -1,0 +1,41 @@
+// The library benchmarks' own reporting: each benchmark's time per iteration is collected instead of
+// printing Google Benchmark's table, and a figure is printed as one summary line against its baseline.
+#ifndef VORLINKEX_BENCH_LIB_SUMMARY_REPORTER_H
+#define VORLINKEX_BENCH_LIB_SUMMARY_REPORTER_H
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vxbench {
+
+class SummaryReporter : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                errors.push_back(run.benchmark_name() + ": " + run.error_message);
+            else
+                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+
+    std::map<std::string, double> nanoseconds;
+    std::vector<std::string> errors;
+};
+
+// Times in nanoseconds; the ratio is 0 without a baseline.
+inline void PrintFigure(const char* figure, double value, double baseline)
+{
+    std::printf("%s: %.2f ns; baseline: %.2f ns; ratio: %.2f\n", figure, value, baseline,
+                baseline > 0 ? value / baseline : 0.0);
+}
+
+}  // namespace vxbench
+
+#endif  // VORLINKEX_BENCH_LIB_SUMMARY_REPORTER_H
