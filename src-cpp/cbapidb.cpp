@@ -66,26 +66,17 @@ uint64_t CBapiDatabase::Open(char* connectString)
     if (connectString == NULL)
         return 0;
 
-    RFC_ERROR_INFO_EX error;
-    memset(&error, 0, sizeof error);
-    RFC_HANDLE hRfc = RfcOpenEx(connectString, &error);
+    RFC_ERROR_INFO_EX info;
+    RFC_HANDLE hRfc = CBapiOpenConnection(pTrace, connectString, ">>> Error: RfcOpenEx", &info);
     if (hRfc == RFC_HANDLE_NULL) {
-        RFC_ERROR_INFO_EX info;
-        CBapiLastError(&info);
-        pTrace->WriteNewLines(2);
-        pTrace->WriteText(0, ">>> Error: RfcOpenEx", 0);
-        pTrace->WriteFormat(4, "Key: %s", info.key);
-        pTrace->WriteFormat(4, "Msg: %s", info.message);
         CBapiException e = CBapiException::CreateRfcException(info.group, info.key, info.message, NULL);
         e.hurl(WQFFileLocation(__FILE__, __LINE__), "CBapiDatabase::Open", "WQF_THROW");
     }
 
+    RFC_ERROR_INFO_EX error;
+    memset(&error, 0, sizeof error);
     if (CBapiCore::GetInstance()->GetCheckConnection() == 1 && RfcIsValidHandle(hRfc, &error) != 0) {
-        pTrace->WriteNewLines(2);
-        pTrace->WriteText(0, ">>> Error: RfcIsValidHandle", 0);
-        pTrace->WriteLocation(4, __FILE__, __LINE__);
-        pTrace->WriteFormat(4, "RFC Key: %s", error.key);
-        pTrace->WriteFormat(4, "Message: %s", error.message);
+        CBapiTraceInvalidHandle(pTrace, error, __FILE__, __LINE__);
         // The caller never sees this handle, so it would stay open for good.
         RfcClose(hRfc);
         return 0;
@@ -128,11 +119,7 @@ uint64_t CBapiDatabase::OpenLogon(CBapiLogonStruct* logon, char* ticket, char* b
 
     if (hRfc != RFC_HANDLE_NULL && CBapiCore::GetInstance()->GetCheckConnection() == 1 &&
         RfcIsValidHandle(hRfc, &error) != 0) {
-        pTrace->WriteNewLines(2);
-        pTrace->WriteText(0, ">>> Error: RfcIsValidHandle", 0);
-        pTrace->WriteLocation(4, __FILE__, __LINE__);
-        pTrace->WriteFormat(4, "RFC Key: %s", error.key);
-        pTrace->WriteFormat(4, "Message: %s", error.message);
+        CBapiTraceInvalidHandle(pTrace, error, __FILE__, __LINE__);
         RfcClose(hRfc);
         if (m_bPasswordChanger == 0)
             return 0;

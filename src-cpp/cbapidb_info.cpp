@@ -134,9 +134,14 @@ const char* OrNull(const CBapiString& s)
     return CBapiIsSet(s) ? s.Cstr() : "null";
 }
 
-// The lines of a failed RfcCallReceive that follow the header and the location.
-void TraceCallFailure(CBapiTrace* pTrace, int rc, const RFC_ERROR_INFO_EX& info, const char* pszException)
+// The block of a failed RfcCallReceive, its location at nLine of this file.
+void TraceCallFailure(CBapiTrace* pTrace, int nLine, int rc, const char* pszException)
 {
+    RFC_ERROR_INFO_EX info;
+    CBapiLastError(&info);
+    pTrace->WriteNewLines(2);
+    pTrace->WriteText(0, ">>> Error: RfcCallReceive", 0);
+    pTrace->WriteLocation(4, __FILE__, nLine);
     switch (rc) {
     case RFC_FAILURE:
         pTrace->WriteFormat(4, "Key: %s", info.key);
@@ -209,11 +214,7 @@ int CBapiDatabase::GetServerParameters(uint64_t handle, CBapiString* release, CB
     }
 
     RFC_ERROR_INFO_EX info;
-    CBapiLastError(&info);
-    pTrace->WriteNewLines(2);
-    pTrace->WriteText(0, ">>> Error: RfcGetAttributes", 0);
-    pTrace->WriteFormat(4, "Key: %s", info.key);
-    pTrace->WriteFormat(4, "Msg: %s", info.message);
+    CBapiTraceLastError(pTrace, ">>> Error: RfcGetAttributes", &info);
     if (release != NULL)
         *release = "";
     if (kernel != NULL)
@@ -232,18 +233,10 @@ int CBapiDatabase::GetServerInfo(char* connectString, char* pszInfo1, char* pszI
     if (connectString == NULL)
         return 0;
 
-    RFC_ERROR_INFO_EX error;
-    memset(&error, 0, sizeof error);
-    RFC_HANDLE hRfc = RfcOpenEx(connectString, &error);
-    if (hRfc == RFC_HANDLE_NULL) {
-        RFC_ERROR_INFO_EX info;
-        CBapiLastError(&info);
-        pTrace->WriteNewLines(2);
-        pTrace->WriteText(0, ">>> Error: CBapiDatabase::GetServerInfo", 0);
-        pTrace->WriteFormat(4, "Key: %s", info.key);
-        pTrace->WriteFormat(4, "Msg: %s", info.message);
+    RFC_ERROR_INFO_EX info;
+    RFC_HANDLE hRfc = CBapiOpenConnection(pTrace, connectString, ">>> Error: CBapiDatabase::GetServerInfo", &info);
+    if (hRfc == RFC_HANDLE_NULL)
         return 0;
-    }
     CTemporaryConnection temporary(hRfc);
     return QueryServerInfo(hRfc, pszInfo1, pszIntType, pszFloatType, pszTimeZone, pszDbSystem, pszOpSystem,
                            pszInfo7, pszRelease, pszKernel, pszProtocol);
@@ -266,19 +259,11 @@ int CBapiDatabase::GetServerInfo(CBapiLogonStruct* logon, char* pszInfo1, char* 
         SetupConnectInfo(logon);
         if (CreateConnectionStr(buffer.Data(), CBAPI_CONNECT_STRING_SIZE, logon, 0, NULL) == 0)
             return 0;
-        RFC_ERROR_INFO_EX error;
-        memset(&error, 0, sizeof error);
-        hRfc = RfcOpenEx(buffer.Data(), &error);
-    }
-    if (hRfc == RFC_HANDLE_NULL) {
         RFC_ERROR_INFO_EX info;
-        CBapiLastError(&info);
-        pTrace->WriteNewLines(2);
-        pTrace->WriteText(0, ">>> Error: CBapiDatabase::GetServerInfo", 0);
-        pTrace->WriteFormat(4, "Key: %s", info.key);
-        pTrace->WriteFormat(4, "Msg: %s", info.message);
-        return 0;
+        hRfc = CBapiOpenConnection(pTrace, buffer.Data(), ">>> Error: CBapiDatabase::GetServerInfo", &info);
     }
+    if (hRfc == RFC_HANDLE_NULL)
+        return 0;
     CTemporaryConnection temporary(hRfc);
     if (QueryServerInfo(hRfc, pszInfo1, pszIntType, pszFloatType, pszTimeZone, pszDbSystem, pszOpSystem, pszInfo7,
                         pszRelease, pszKernel, pszProtocol) == 0)
@@ -328,12 +313,7 @@ int CBapiDatabase::QueryServerInfo(RFC_HANDLE hRfc, char* pszInfo1, char* pszInt
     const char* pszException = NULL;
     int rc = RfcCallReceive(hRfc, "RFC_SYSTEM_INFO", exporting, importing, NULL, &pszException);
     if (rc != RFC_OK) {
-        RFC_ERROR_INFO_EX info;
-        CBapiLastError(&info);
-        pTrace->WriteNewLines(2);
-        pTrace->WriteText(0, ">>> Error: RfcCallReceive", 0);
-        pTrace->WriteLocation(4, __FILE__, __LINE__);
-        TraceCallFailure(pTrace, rc, info, pszException);
+        TraceCallFailure(pTrace, __LINE__, rc, pszException);
         return 0;
     }
 
@@ -377,16 +357,9 @@ uint64_t CBapiDatabase::GetSSOTicket(char* connectString, char* ticket, int* ok)
     if (ok != NULL)
         *ok = 1;
 
-    RFC_ERROR_INFO_EX error;
-    memset(&error, 0, sizeof error);
-    RFC_HANDLE hRfc = RfcOpenEx(connectString, &error);
+    RFC_ERROR_INFO_EX info;
+    RFC_HANDLE hRfc = CBapiOpenConnection(pTrace, connectString, ">>> Error: RfcOpenEx", &info);
     if (hRfc == RFC_HANDLE_NULL) {
-        RFC_ERROR_INFO_EX info;
-        CBapiLastError(&info);
-        pTrace->WriteNewLines(2);
-        pTrace->WriteText(0, ">>> Error: RfcOpenEx", 0);
-        pTrace->WriteFormat(4, "Key: %s", info.key);
-        pTrace->WriteFormat(4, "Msg: %s", info.message);
         if (ok != NULL)
             *ok = 0;
         return 0;
@@ -422,16 +395,9 @@ uint64_t CBapiDatabase::GetSSOTicket(CBapiLogonStruct* logon, char* ticket, int*
             *ok = 0;
         return 0;
     }
-    RFC_ERROR_INFO_EX error;
-    memset(&error, 0, sizeof error);
-    RFC_HANDLE hRfc = RfcOpenEx(buffer.Data(), &error);
+    RFC_ERROR_INFO_EX info;
+    RFC_HANDLE hRfc = CBapiOpenConnection(pTrace, buffer.Data(), ">>> Error: RfcOpenEx", &info);
     if (hRfc == RFC_HANDLE_NULL) {
-        RFC_ERROR_INFO_EX info;
-        CBapiLastError(&info);
-        pTrace->WriteNewLines(2);
-        pTrace->WriteText(0, ">>> Error: RfcOpenEx", 0);
-        pTrace->WriteFormat(4, "Key: %s", info.key);
-        pTrace->WriteFormat(4, "Msg: %s", info.message);
         if (ok != NULL)
             *ok = 0;
         return 0;
@@ -447,11 +413,7 @@ uint64_t CBapiDatabase::FetchTicket(RFC_HANDLE hRfc, CBapiLogonStruct* logon, ch
     RFC_ERROR_INFO_EX error;
     memset(&error, 0, sizeof error);
     if (CBapiCore::GetInstance()->GetCheckConnection() == 1 && RfcIsValidHandle(hRfc, &error) != 0) {
-        pTrace->WriteNewLines(2);
-        pTrace->WriteText(0, ">>> Error: RfcIsValidHandle", 0);
-        pTrace->WriteLocation(4, __FILE__, __LINE__);
-        pTrace->WriteFormat(4, "RFC Key: %s", error.key);
-        pTrace->WriteFormat(4, "Message: %s", error.message);
+        CBapiTraceInvalidHandle(pTrace, error, __FILE__, __LINE__);
         if (ok != NULL)
             *ok = 0;
         return 0;
@@ -515,11 +477,7 @@ int CBapiDatabase::GetLogonParameter(uint64_t handle, char* host, char* instId, 
     RFC_TYPEHANDLE hLogonData = 0;
     if (LogonDataType().Get(&hLogonData) == 0) {
         RFC_ERROR_INFO_EX info;
-        CBapiLastError(&info);
-        pTrace->WriteNewLines(2);
-        pTrace->WriteText(0, ">>> Error: RfcInstallStructure", 0);
-        pTrace->WriteFormat(4, "Key: %s", info.key);
-        pTrace->WriteFormat(4, "Msg: %s", info.message);
+        CBapiTraceLastError(pTrace, ">>> Error: RfcInstallStructure", &info);
         pTrace->WriteLocation(4, __FILE__, __LINE__);
         return 0;
     }
@@ -535,12 +493,7 @@ int CBapiDatabase::GetLogonParameter(uint64_t handle, char* host, char* instId, 
     int rc = RfcCallReceive(static_cast<RFC_HANDLE>(handle), "LOGONDATA_GET_A", exporting, importing, NULL,
                             &pszException);
     if (rc != RFC_OK) {
-        RFC_ERROR_INFO_EX info;
-        CBapiLastError(&info);
-        pTrace->WriteNewLines(2);
-        pTrace->WriteText(0, ">>> Error: RfcCallReceive", 0);
-        pTrace->WriteLocation(4, __FILE__, __LINE__);
-        TraceCallFailure(pTrace, rc, info, pszException);
+        TraceCallFailure(pTrace, __LINE__, rc, pszException);
         return 0;
     }
     if (client != NULL)

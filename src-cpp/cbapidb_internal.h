@@ -32,6 +32,41 @@ inline void CBapiLastError(RFC_ERROR_INFO_EX* pInfo)
         memset(pInfo, 0, sizeof *pInfo);
 }
 
+// The block of a failed RFC library call: the header, then the calling thread's last error, which
+// pInfo receives.
+inline void CBapiTraceLastError(CBapiTrace* pTrace, const char* pszHeader, RFC_ERROR_INFO_EX* pInfo)
+{
+    CBapiLastError(pInfo);
+    pTrace->WriteNewLines(2);
+    pTrace->WriteText(0, pszHeader, 0);
+    pTrace->WriteFormat(4, "Key: %s", pInfo->key);
+    pTrace->WriteFormat(4, "Msg: %s", pInfo->message);
+}
+
+// The block of a connection that RfcIsValidHandle refused; error is what it reported.
+inline void CBapiTraceInvalidHandle(CBapiTrace* pTrace, const RFC_ERROR_INFO_EX& error, const char* pszFile,
+                                    int nLine)
+{
+    pTrace->WriteNewLines(2);
+    pTrace->WriteText(0, ">>> Error: RfcIsValidHandle", 0);
+    pTrace->WriteLocation(4, pszFile, nLine);
+    pTrace->WriteFormat(4, "RFC Key: %s", error.key);
+    pTrace->WriteFormat(4, "Message: %s", error.message);
+}
+
+// Opens a connection. A refused open is traced under pszHeader, pInfo receives the error, and the
+// result is RFC_HANDLE_NULL.
+inline RFC_HANDLE CBapiOpenConnection(CBapiTrace* pTrace, char* pszConnect, const char* pszHeader,
+                                      RFC_ERROR_INFO_EX* pInfo)
+{
+    RFC_ERROR_INFO_EX error;
+    memset(&error, 0, sizeof error);
+    RFC_HANDLE hRfc = RfcOpenEx(pszConnect, &error);
+    if (hRfc == RFC_HANDLE_NULL)
+        CBapiTraceLastError(pTrace, pszHeader, pInfo);
+    return hRfc;
+}
+
 // Clears memory that held a password or a ticket; the stores are not optimised away.
 inline void CBapiWipe(void* pData, size_t nSize)
 {
