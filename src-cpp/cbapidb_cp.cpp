@@ -3,6 +3,7 @@
 #include <vorlinkex/cbapiglob.h>
 #include <vorlinkex/cbapitrace.h>
 
+#include "cbapidatatrace.h"
 #include "cbapidb_internal.h"
 
 namespace {
@@ -11,13 +12,18 @@ void TraceCodePageError(const char* pszOperation, const char* pszFile, int nLine
 {
     RFC_ERROR_INFO_EX info;
     CBapiLastError(&info);
-    CBapiTrace* pTrace = CBapiTrace::GetInstance();
-    if (pTrace == NULL)
-        return;
-    pTrace->WriteNewLines(2);
-    pTrace->WriteFormat(0, ">>> Error at module %s occured", pszOperation);
-    pTrace->WriteLocation(4, pszFile, nLine);
-    pTrace->WriteText(4, info.message, 0);
+    BapiErrorBlock(pszOperation, pszFile, nLine, info.message);
+}
+
+// The partner's code page and bytes per character; the connection's other code page facts are not kept.
+RFC_RC QueryPartnerCodePage(uint64_t handle, char* pszPartner, int* pnPartnerBytes)
+{
+    char szOwn[RFC_CODEPAGE_SIZE];
+    char szWire[RFC_CODEPAGE_SIZE];
+    char szConversion[RFC_CODEPAGE_SIZE];
+    int nOwnBytes = 0;
+    return RfcGetCodePagesInfo(static_cast<RFC_HANDLE>(handle), pszPartner, szOwn, szWire, szConversion, &nOwnBytes,
+                               pnPartnerBytes);
 }
 
 }  // namespace
@@ -36,13 +42,8 @@ int CBapiDatabase::GetCodePage(uint64_t handle, char* codePage)
 {
     if (codePage == NULL)
         return 0;
-    char szOwn[RFC_CODEPAGE_SIZE];
-    char szWire[RFC_CODEPAGE_SIZE];
-    char szConversion[RFC_CODEPAGE_SIZE];
-    int nOwnBytes = 0;
     int nPartnerBytes = 0;
-    if (RfcGetCodePagesInfo(static_cast<RFC_HANDLE>(handle), codePage, szOwn, szWire, szConversion, &nOwnBytes,
-                            &nPartnerBytes) == RFC_OK)
+    if (QueryPartnerCodePage(handle, codePage, &nPartnerBytes) == RFC_OK)
         return 1;
     TraceCodePageError("CBapiDatabase::GetCodePage", __FILE__, __LINE__);
     return 0;
@@ -66,13 +67,8 @@ int CBapiDatabase::IsUnicodeServer(uint64_t handle, char*, int* partnerBytesPerC
     if (handle == 0)
         return -1;
     char szPartner[RFC_CODEPAGE_SIZE];
-    char szOwn[RFC_CODEPAGE_SIZE];
-    char szWire[RFC_CODEPAGE_SIZE];
-    char szConversion[RFC_CODEPAGE_SIZE];
-    int nOwnBytes = 0;
     int nPartnerBytes = 0;
-    if (RfcGetCodePagesInfo(static_cast<RFC_HANDLE>(handle), szPartner, szOwn, szWire, szConversion, &nOwnBytes,
-                            &nPartnerBytes) != RFC_OK) {
+    if (QueryPartnerCodePage(handle, szPartner, &nPartnerBytes) != RFC_OK) {
         TraceCodePageError("CBapiDatabase::GetCodePagesInfo", __FILE__, __LINE__);
         return -1;
     }
