@@ -39,6 +39,18 @@ void FieldInfoError(const char* pszNameLine, const char* pszName, const char* ps
     pTrace->WriteText(4, pszMessage, 0);
 }
 
+// The start of both AddFieldInfo forms: traced at the highest level, an empty list refused.
+void BeginAddFieldInfo(const BAPIFIELDINFO* p, int n)
+{
+    if (CBapiTrace* pTrace = BapiHeaderBlock(9999, ">>> Info: Performing CBapiComplex::AddFieldInfo !"))
+        pTrace->WriteLocation(4, __FILE__, __LINE__);
+    if (n < 1 || p == NULL) {
+        BapiErrorBlock("CBapiComplex::AddFieldInfo", __FILE__, __LINE__,
+                       "No field info or null FieldInfo RFC_FIELD_INFO pointer!");
+        throw "No field info or null FieldInfo RFC_FIELD_INFO pointer!";
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -212,25 +224,13 @@ CBapiComplex::~CBapiComplex()
 
 void CBapiComplex::AddFieldInfo(BAPIFIELDINFO* p, int n)
 {
-    if (CBapiTrace* pTrace = BapiHeaderBlock(9999, ">>> Info: Performing CBapiComplex::AddFieldInfo !"))
-        pTrace->WriteLocation(4, __FILE__, __LINE__);
-    if (n < 1 || p == NULL) {
-        BapiErrorBlock("CBapiComplex::AddFieldInfo", __FILE__, __LINE__,
-                       "No field info or null FieldInfo RFC_FIELD_INFO pointer!");
-        throw "No field info or null FieldInfo RFC_FIELD_INFO pointer!";
-    }
+    BeginAddFieldInfo(p, n);
     AddFieldInfoLaidOut(p, n);
 }
 
 void CBapiComplex::AddFieldInfo(const BAPIFIELDINFO* p, int n)
 {
-    if (CBapiTrace* pTrace = BapiHeaderBlock(9999, ">>> Info: Performing CBapiComplex::AddFieldInfo !"))
-        pTrace->WriteLocation(4, __FILE__, __LINE__);
-    if (n < 1 || p == NULL) {
-        BapiErrorBlock("CBapiComplex::AddFieldInfo", __FILE__, __LINE__,
-                       "No field info or null FieldInfo RFC_FIELD_INFO pointer!");
-        throw "No field info or null FieldInfo RFC_FIELD_INFO pointer!";
-    }
+    BeginAddFieldInfo(p, n);
     std::vector<BAPIFIELDINFO> layout(p, p + n);
     AddFieldInfoLaidOut(layout.data(), n);
 }
