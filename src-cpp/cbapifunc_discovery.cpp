@@ -66,33 +66,30 @@ RFC_TYPEHANDLE s_hFintType = 0;
 // A thrown failure text must outlive the throw; one buffer per thread holds the latest.
 thread_local char t_szFailure[sizeof(RFC_ERROR_INFO_EX().message)];
 
+// Installs one record type once; pszWhat names it in the failure's trace.
+void InstallRecordType(const char* pszName, const RFC_TYPE_ELEMENT* pElements, unsigned nElements,
+                       const char* pszWhat, RFC_TYPEHANDLE* pHandle)
+{
+    if (*pHandle != 0)
+        return;
+    RFC_TYPEHANDLE h = 0;
+    if (RfcInstallStructure(pszName, pElements, nElements, &h) != RFC_OK) {
+        if (TraceAt(1)) {
+            Trace()->WriteError(0, pszWhat, __FILE__, __LINE__, 0);
+            Trace()->WriteText(4, "RfcInstallStructure Failure!", 0);
+        }
+        throw "RfcInstallStructure Failure!";
+    }
+    *pHandle = h;
+}
+
 void InstallRecordTypes()
 {
     std::lock_guard<std::mutex> guard(s_installLock);
-    if (s_hFldsType == 0) {
-        RFC_TYPEHANDLE h = 0;
-        if (RfcInstallStructure("RFC_FLDS_P", kFldsElements,
-                                sizeof(kFldsElements) / sizeof(kFldsElements[0]), &h) != RFC_OK) {
-            if (TraceAt(1)) {
-                Trace()->WriteError(0, "Install parameter field structure", __FILE__, __LINE__, 0);
-                Trace()->WriteText(4, "RfcInstallStructure Failure!", 0);
-            }
-            throw "RfcInstallStructure Failure!";
-        }
-        s_hFldsType = h;
-    }
-    if (s_hFintType == 0) {
-        RFC_TYPEHANDLE h = 0;
-        if (RfcInstallStructure("RFC_FINT_P", kFintElements,
-                                sizeof(kFintElements) / sizeof(kFintElements[0]), &h) != RFC_OK) {
-            if (TraceAt(1)) {
-                Trace()->WriteError(0, "Install interface structure", __FILE__, __LINE__, 0);
-                Trace()->WriteText(4, "RfcInstallStructure Failure!", 0);
-            }
-            throw "RfcInstallStructure Failure!";
-        }
-        s_hFintType = h;
-    }
+    InstallRecordType("RFC_FLDS_P", kFldsElements, sizeof(kFldsElements) / sizeof(kFldsElements[0]),
+                      "Install parameter field structure", &s_hFldsType);
+    InstallRecordType("RFC_FINT_P", kFintElements, sizeof(kFintElements) / sizeof(kFintElements[0]),
+                      "Install interface structure", &s_hFintType);
 }
 
 // A numeric text column as a decimal number: leading blanks skipped, 0 without digits.
@@ -188,6 +185,14 @@ bool IsCharacterLike(int nType)
     std::memcpy(t_szFailure, info.message, sizeof(t_szFailure));
     t_szFailure[sizeof(t_szFailure) - 1] = '\0';
     throw static_cast<const char*>(t_szFailure);
+}
+
+// Traces a failed allocation of what pszWhat names, at nLine of this file, and throws.
+[[noreturn]] void RaiseNoMemory(const char* pszWhat, int nLine)
+{
+    if (TraceAt(1))
+        Trace()->WriteError(0, pszWhat, __FILE__, nLine, 0);
+    throw "Memory Allocation Failure!";
 }
 
 void InfoHeader(CBapiTrace* pTrace, const char* header)
@@ -310,21 +315,15 @@ void CBapiFunction::DiscoverInterface()
     CParameter* cParams = NULL;
     if (m_nSParams > 0) {
         sParams = new (std::nothrow) SParameter[m_nSParams]();
-        if (sParams == NULL) {
-            if (TraceAt(1))
-                Trace()->WriteError(0, "Memory allocation for sParams", __FILE__, __LINE__, 0);
-            throw "Memory Allocation Failure!";
-        }
+        if (sParams == NULL)
+            RaiseNoMemory("Memory allocation for sParams", __LINE__);
         m_pSParams = sParams;
         m_bOwnsSParams = 1;
     }
     if (m_nCParams > 0) {
         cParams = new (std::nothrow) CParameter[m_nCParams]();
-        if (cParams == NULL) {
-            if (TraceAt(1))
-                Trace()->WriteError(0, "Memory allocation for cParams", __FILE__, __LINE__, 0);
-            throw "Memory Allocation Failure!";
-        }
+        if (cParams == NULL)
+            RaiseNoMemory("Memory allocation for cParams", __LINE__);
         m_pCParams = cParams;
         m_bOwnsCParams = 1;
     }
@@ -349,11 +348,8 @@ void CBapiFunction::DiscoverInterface()
             continue;
         }
         char* paramName = new (std::nothrow) char[31];
-        if (paramName == NULL) {
-            if (TraceAt(1))
-                Trace()->WriteError(0, "Memory allocation for parameter name", __FILE__, __LINE__, 0);
-            throw "Memory Allocation Failure!";
-        }
+        if (paramName == NULL)
+            RaiseNoMemory("Memory allocation for parameter name", __LINE__);
         RfcStrCpy(row + kFintParameter, 30, paramName, 31);
         const char exid = row[kFintExid];
         const long nIntLength = ReadNumber(row, kFintIntLength, 6);
@@ -509,11 +505,8 @@ void CBapiFunction::DiscoverInterface()
 
     if (!fields.empty()) {
         m_pFields = new (std::nothrow) BAPIFIELDINFO[fields.size()];
-        if (m_pFields == NULL) {
-            if (TraceAt(1))
-                Trace()->WriteError(0, "Memory allocation for bFields", __FILE__, __LINE__, 0);
-            throw "Memory Allocation Failure!";
-        }
+        if (m_pFields == NULL)
+            RaiseNoMemory("Memory allocation for bFields", __LINE__);
         std::memcpy(m_pFields, fields.data(), fields.size() * sizeof(BAPIFIELDINFO));
     }
 
