@@ -19,6 +19,7 @@
 #include "func_partner.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/traced_test.h"
 #include "trace_capture.h"
 
 namespace {
@@ -116,11 +117,11 @@ int RecordPerformance(bool bStart, int nId)
     return 0;
 }
 
-class CallTest : public ::testing::Test {
+class CallTest : public vxtest::TracedTest {
 protected:
     void SetUp() override
     {
-        m_trace = &vxtest::TraceCapture::At(10);
+        vxtest::TracedTest::SetUp();
         m_module.Register(m_partner);
         m_hConnection = m_partner.open();
         ASSERT_NE(0u, m_hConnection);
@@ -128,13 +129,12 @@ protected:
     void TearDown() override
     {
         CBapi_SetPerformanceCB(NULL);
-        vxtest::TraceCapture::At(1);
+        vxtest::TracedTest::TearDown();
     }
 
     vxtest::Partner m_partner;
     EchoModule m_module;
     RFC_HANDLE m_hConnection = 0;
-    vxtest::TraceCapture* m_trace = nullptr;
 };
 
 TEST_F(CallTest, SucceedsAndTakesTheTablesOver)
