@@ -102,15 +102,15 @@ std::string Upper(std::string_view s) {
 const KeySpec* FindKey(std::string_view name) {
   if (name.size() > kMaxKeyName) return nullptr;
   const std::string upper = Upper(name);
-  for (const KeySpec& spec : kKeys) {
-    if (upper == spec.name) return &spec;
+  for (const KeySpec& def : kKeys) {
+    if (upper == def.name) return &def;
   }
   return nullptr;
 }
 
 // A value shown in a message: plain keys only, printable and short, else left out.
-std::string Shown(const KeySpec& spec, std::string_view value) {
-  if (spec.kind == Kind::kSecret || value.size() > 64) return "";
+std::string Shown(const KeySpec& def, std::string_view value) {
+  if (def.kind == Kind::kSecret || value.size() > 64) return "";
   for (char c : value) {
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) return "";
   }
@@ -130,25 +130,25 @@ void SplitRoute(std::string_view value, std::string* route, std::string* host) {
   *host = std::string(value.substr(last + 3));
 }
 
-bool SetNumber(const KeySpec& spec, std::string_view value, int* out, std::string* error) {
+bool SetNumber(const KeySpec& def, std::string_view value, int* out, std::string* error) {
   if (!IsAllDigits(value) || value.size() > 9) {
-    *error = "invalid value" + Shown(spec, value) + " for " + spec.name + ": expected a number from " +
-             std::to_string(spec.lo) + " to " + std::to_string(spec.hi);
+    *error = "invalid value" + Shown(def, value) + " for " + def.name + ": expected a number from " +
+             std::to_string(def.lo) + " to " + std::to_string(def.hi);
     return false;
   }
   int n = std::atoi(std::string(value).c_str());
-  if (n < spec.lo || n > spec.hi) {
-    *error = "invalid value" + Shown(spec, value) + " for " + spec.name + ": expected a number from " +
-             std::to_string(spec.lo) + " to " + std::to_string(spec.hi);
+  if (n < def.lo || n > def.hi) {
+    *error = "invalid value" + Shown(def, value) + " for " + def.name + ": expected a number from " +
+             std::to_string(def.lo) + " to " + std::to_string(def.hi);
     return false;
   }
   *out = n;
   return true;
 }
 
-bool SetFlag(const KeySpec& spec, std::string_view value, bool* out, std::string* error) {
+bool SetFlag(const KeySpec& def, std::string_view value, bool* out, std::string* error) {
   if (value != "0" && value != "1") {
-    *error = "invalid value" + Shown(spec, value) + " for " + spec.name + ": expected 0 or 1";
+    *error = "invalid value" + Shown(def, value) + " for " + def.name + ": expected 0 or 1";
     return false;
   }
   *out = value == "1";
@@ -156,27 +156,27 @@ bool SetFlag(const KeySpec& spec, std::string_view value, bool* out, std::string
 }
 
 // Checks one value against its key's kind and stores it.
-bool Apply(const KeySpec& spec, std::string_view value, ConnectParams* p, std::string* error) {
+bool Apply(const KeySpec& def, std::string_view value, ConnectParams* p, std::string* error) {
   const std::size_t limit =
-      spec.kind == Kind::kSecret ? static_cast<std::size_t>(spec.hi) : kMaxValue;
+      def.kind == Kind::kSecret ? static_cast<std::size_t>(def.hi) : kMaxValue;
   if (value.size() > limit) {
-    *error = std::string("value of ") + spec.name + " is longer than " + std::to_string(limit) +
+    *error = std::string("value of ") + def.name + " is longer than " + std::to_string(limit) +
              " bytes";
     return false;
   }
-  switch (spec.kind) {
+  switch (def.kind) {
     case Kind::kType:
       if (value != "3" && value != "A" && value != "a" && value != "B" && value != "b") {
-        *error = "invalid value" + Shown(spec, value) + " for TYPE: expected 3, A or B";
+        *error = "invalid value" + Shown(def, value) + " for TYPE: expected 3, A or B";
         return false;
       }
       break;
     case Kind::kDigits:
-      if (!IsAllDigits(value) || value.size() < static_cast<std::size_t>(spec.lo) ||
-          value.size() > static_cast<std::size_t>(spec.hi)) {
-        *error = "invalid value" + Shown(spec, value) + " for " + spec.name + ": expected " +
-                 (spec.lo == spec.hi ? std::to_string(spec.hi)
-                                     : "1 to " + std::to_string(spec.hi)) +
+      if (!IsAllDigits(value) || value.size() < static_cast<std::size_t>(def.lo) ||
+          value.size() > static_cast<std::size_t>(def.hi)) {
+        *error = "invalid value" + Shown(def, value) + " for " + def.name + ": expected " +
+                 (def.lo == def.hi ? std::to_string(def.hi)
+                                     : "1 to " + std::to_string(def.hi)) +
                  " digits";
         return false;
       }
@@ -184,19 +184,19 @@ bool Apply(const KeySpec& spec, std::string_view value, ConnectParams* p, std::s
     case Kind::kLanguage:
       if (value.size() > 2 || (!value.empty() && !IsKeyChar(value[0])) ||
           (value.size() == 2 && !IsKeyChar(value[1]))) {
-        *error = "invalid value" + Shown(spec, value) + " for LANG: expected a language key of 1 or 2 characters";
+        *error = "invalid value" + Shown(def, value) + " for LANG: expected a language key of 1 or 2 characters";
         return false;
       }
       break;
     case Kind::kService:
       if (!value.empty() && IsAllDigits(value) && ServicePort(value) == 0) {
-        *error = "invalid value" + Shown(spec, value) + " for " + spec.name +
+        *error = "invalid value" + Shown(def, value) + " for " + def.name +
                  ": expected a port from 1 to 65535 or a service name";
         return false;
       }
       for (char c : value) {
         if (!IsKeyChar(c) && c != '-' && c != '.') {
-          *error = "invalid value" + Shown(spec, value) + " for " + spec.name +
+          *error = "invalid value" + Shown(def, value) + " for " + def.name +
                    ": expected a port from 1 to 65535 or a service name";
           return false;
         }
@@ -206,16 +206,16 @@ bool Apply(const KeySpec& spec, std::string_view value, ConnectParams* p, std::s
       break;
   }
 
-  switch (spec.key) {
+  switch (def.key) {
     case ConnectKey::kType: p->type = Upper(value); break;
     case ConnectKey::kAsHost: SplitRoute(value, &p->ashost_route, &p->ashost); break;
     case ConnectKey::kSysNr:
       // Two digits as written ("00"); one is accepted too.
       if (value.size() > 2) {
-        *error = "invalid value" + Shown(spec, value) + " for SYSNR: expected two digits";
+        *error = "invalid value" + Shown(def, value) + " for SYSNR: expected two digits";
         return false;
       }
-      if (!SetNumber(spec, value, &p->sysnr, error)) return false;
+      if (!SetNumber(def, value, &p->sysnr, error)) return false;
       break;
     case ConnectKey::kGwHost: p->gwhost = std::string(value); break;
     case ConnectKey::kGwServ: p->gwserv = std::string(value); break;
@@ -224,9 +224,9 @@ bool Apply(const KeySpec& spec, std::string_view value, ConnectParams* p, std::s
     case ConnectKey::kR3Name: SplitRoute(value, &p->r3name_route, &p->r3name); break;
     case ConnectKey::kGroup: p->group = std::string(value); break;
     case ConnectKey::kDest:
-      if (value.empty() || value.size() > static_cast<std::size_t>(spec.hi)) {
+      if (value.empty() || value.size() > static_cast<std::size_t>(def.hi)) {
         *error = "invalid value for DEST: expected a destination name of 1 to " +
-                 std::to_string(spec.hi) + " characters";
+                 std::to_string(def.hi) + " characters";
         return false;
       }
       p->dest = std::string(value);
@@ -236,27 +236,27 @@ bool Apply(const KeySpec& spec, std::string_view value, ConnectParams* p, std::s
     case ConnectKey::kPasswd: p->passwd.Assign(value); break;
     case ConnectKey::kLang: p->lang = Upper(value); break;
     case ConnectKey::kCodePage: p->codepage = std::string(value); break;
-    case ConnectKey::kPcs: if (!SetNumber(spec, value, &p->pcs, error)) return false; break;
-    case ConnectKey::kLCheck: if (!SetFlag(spec, value, &p->lcheck, error)) return false; break;
-    case ConnectKey::kGetSso2: if (!SetFlag(spec, value, &p->getsso2, error)) return false; break;
+    case ConnectKey::kPcs: if (!SetNumber(def, value, &p->pcs, error)) return false; break;
+    case ConnectKey::kLCheck: if (!SetFlag(def, value, &p->lcheck, error)) return false; break;
+    case ConnectKey::kGetSso2: if (!SetFlag(def, value, &p->getsso2, error)) return false; break;
     case ConnectKey::kMySapSso2: p->mysapsso2.Assign(value); break;
-    case ConnectKey::kWanConn: if (!SetFlag(spec, value, &p->wan_conn, error)) return false; break;
-    case ConnectKey::kTrace: if (!SetFlag(spec, value, &p->trace, error)) return false; break;
+    case ConnectKey::kWanConn: if (!SetFlag(def, value, &p->wan_conn, error)) return false; break;
+    case ConnectKey::kTrace: if (!SetFlag(def, value, &p->trace, error)) return false; break;
     case ConnectKey::kAbapDebug:
-      if (!SetFlag(spec, value, &p->abap_debug, error)) return false;
+      if (!SetFlag(def, value, &p->abap_debug, error)) return false;
       break;
     case ConnectKey::kUseSapGui:
-      if (!SetNumber(spec, value, &p->use_sapgui, error)) return false;
+      if (!SetNumber(def, value, &p->use_sapgui, error)) return false;
       break;
-    case ConnectKey::kToUpper: if (!SetFlag(spec, value, &p->toupper, error)) return false; break;
-    case ConnectKey::kSncMode: if (!SetFlag(spec, value, &p->snc_mode, error)) return false; break;
-    case ConnectKey::kSncQop: if (!SetNumber(spec, value, &p->snc_qop, error)) return false; break;
+    case ConnectKey::kToUpper: if (!SetFlag(def, value, &p->toupper, error)) return false; break;
+    case ConnectKey::kSncMode: if (!SetFlag(def, value, &p->snc_mode, error)) return false; break;
+    case ConnectKey::kSncQop: if (!SetNumber(def, value, &p->snc_qop, error)) return false; break;
     case ConnectKey::kSncLib: p->snc_lib = std::string(value); break;
     case ConnectKey::kSncMyName: p->snc_myname = std::string(value); break;
     case ConnectKey::kSncPartnerName: p->snc_partnername = std::string(value); break;
     case ConnectKey::kCount: break;
   }
-  p->given.set(static_cast<std::size_t>(spec.key));
+  p->given.set(static_cast<std::size_t>(def.key));
   return true;
 }
 
@@ -309,8 +309,8 @@ bool ParseConnectString(std::string_view text, ConnectParams* params, std::strin
       }
       return false;
     }
-    const KeySpec* spec = FindKey(key);
-    if (spec == nullptr) {
+    const KeySpec* def = FindKey(key);
+    if (def == nullptr) {
       // An upper-case KEY= after a secret is a key as connect strings write them; any other
       // token may be the rest of a secret with a blank and is not shown.
       if (open_secret != nullptr && key.size() <= kMaxKeyName && key == Upper(key)) {
@@ -345,11 +345,11 @@ bool ParseConnectString(std::string_view text, ConnectParams* params, std::strin
         }
       }
       if (!closed) {
-        *error = std::string("the value of ") + spec->name + " has no closing double quote";
+        *error = std::string("the value of ") + def->name + " has no closing double quote";
         return false;
       }
       if (pos < text.size() && !IsBlank(text[pos])) {
-        *error = std::string("text follows the closing double quote of ") + spec->name;
+        *error = std::string("text follows the closing double quote of ") + def->name;
         return false;
       }
     } else {
@@ -358,18 +358,18 @@ bool ParseConnectString(std::string_view text, ConnectParams* params, std::strin
       value.assign(text.data() + pos, end - pos);
       pos = end;
     }
-    if (result.has(spec->key)) {
-      *error = std::string("key ") + spec->name + " given twice in connect string";
+    if (result.has(def->key)) {
+      *error = std::string("key ") + def->name + " given twice in connect string";
       return false;
     }
-    bool ok = Apply(*spec, value, &result, error);
-    if (spec->kind == Kind::kSecret) {
+    bool ok = Apply(*def, value, &result, error);
+    if (def->kind == Kind::kSecret) {
       // Wipe the working copy of a secret.
       volatile char* p = value.empty() ? nullptr : &value[0];
       for (std::size_t i = 0; i < value.size(); ++i) p[i] = 0;
     }
     if (!ok) return false;
-    open_secret = spec->kind == Kind::kSecret && !quoted ? spec : nullptr;
+    open_secret = def->kind == Kind::kSecret && !quoted ? def : nullptr;
   }
   *params = std::move(result);
   return true;
@@ -388,23 +388,23 @@ bool ApplyDestination(ConnectParams* params, const std::string& ini_path, std::s
   for (const IniPair& pair : pairs) {
     const std::string where =
         ini_path + " line " + std::to_string(pair.line) + " (destination " + params->dest + ")";
-    const KeySpec* spec = FindKey(pair.key);
-    if (spec == nullptr) {
+    const KeySpec* def = FindKey(pair.key);
+    if (def == nullptr) {
       *error = where + ": unknown key " + pair.key;
       return false;
     }
-    if (!spec->from_ini) {
-      *error = where + ": " + spec->name + " is not accepted in a destination file";
+    if (!def->from_ini) {
+      *error = where + ": " + def->name + " is not accepted in a destination file";
       return false;
     }
-    const auto bit = static_cast<std::size_t>(spec->key);
+    const auto bit = static_cast<std::size_t>(def->key);
     if (from_file.test(bit)) {
-      *error = where + ": key " + spec->name + " given twice";
+      *error = where + ": key " + def->name + " given twice";
       return false;
     }
     from_file.set(bit);
-    if (params->has(spec->key)) continue;  // the connect string wins
-    if (!Apply(*spec, pair.value, &merged, error)) {
+    if (params->has(def->key)) continue;  // the connect string wins
+    if (!Apply(*def, pair.value, &merged, error)) {
       *error = where + ": " + *error;
       return false;
     }

@@ -40,24 +40,24 @@ size_t TableRef::size() const { return impl_->rows.size(); }
 
 RecordRef TableRef::row(size_t index) const {
   void* p = impl_->rows.Row(index);
-  if (p == nullptr) throw std::out_of_range("table " + impl_->spec->name + " has no row " + std::to_string(index));
-  return RecordRef(*impl_->spec->layout, static_cast<char*>(p));
+  if (p == nullptr) throw std::out_of_range("table " + impl_->param->name + " has no row " + std::to_string(index));
+  return RecordRef(*impl_->param->layout, static_cast<char*>(p));
 }
 
 RecordRef TableRef::append() {
   void* p = impl_->rows.Append();
   if (p == nullptr) throw std::bad_alloc();
-  wire::InitRecord(*impl_->spec->layout, static_cast<char*>(p));
-  return RecordRef(*impl_->spec->layout, static_cast<char*>(p));
+  wire::InitRecord(*impl_->param->layout, static_cast<char*>(p));
+  return RecordRef(*impl_->param->layout, static_cast<char*>(p));
 }
 
 void TableRef::clear() { impl_->rows.Clear(); }
-const Layout& TableRef::layout() const { return *impl_->spec->layout; }
+const Layout& TableRef::layout() const { return *impl_->param->layout; }
 void TableRef::reserve(size_t) {}
 
 ParamSlot* CallContext::Impl::find(std::vector<ParamSlot>& list, std::string_view name, const char* what) const {
   for (ParamSlot& s : list)
-    if (s.spec->name == wire::ToUpper(name)) return &s;
+    if (s.param->name == wire::ToUpper(name)) return &s;
   throw std::out_of_range("function " + function + " has no " + what + " parameter " + std::string(name));
 }
 
@@ -71,59 +71,59 @@ bool CallContext::supplied(std::string_view name) const {
 
 FieldRef CallContext::importing(std::string_view name) const {
   ParamSlot* s = impl_->find(impl_->imports, name, "importing");
-  if (s->spec->layout || s->spec->type == FieldType::kString)
-    throw std::out_of_range("importing parameter " + s->spec->name + " is not a scalar");
+  if (s->param->layout || s->param->type == FieldType::kString)
+    throw std::out_of_range("importing parameter " + s->param->name + " is not a scalar");
   return FieldRef(s->field, s->buffer.data());
 }
 
 RecordRef CallContext::importingStructure(std::string_view name) const {
   ParamSlot* s = impl_->find(impl_->imports, name, "importing");
-  if (!s->spec->layout) throw std::out_of_range("importing parameter " + s->spec->name + " is not a structure");
-  return RecordRef(*s->spec->layout, s->buffer.data());
+  if (!s->param->layout) throw std::out_of_range("importing parameter " + s->param->name + " is not a structure");
+  return RecordRef(*s->param->layout, s->buffer.data());
 }
 
 std::string CallContext::importingString(std::string_view name) const {
   ParamSlot* s = impl_->find(impl_->imports, name, "importing");
-  if (s->spec->type != FieldType::kString || s->spec->layout)
-    return s->spec->layout ? s->buffer : FieldRef(s->field, s->buffer.data()).text();
+  if (s->param->type != FieldType::kString || s->param->layout)
+    return s->param->layout ? s->buffer : FieldRef(s->field, s->buffer.data()).text();
   return s->text;
 }
 
 FieldRef CallContext::exporting(std::string_view name) {
   ParamSlot* s = impl_->find(impl_->exports, name, "exporting");
-  if (s->spec->layout || s->spec->type == FieldType::kString)
-    throw std::out_of_range("exporting parameter " + s->spec->name + " is not a scalar");
+  if (s->param->layout || s->param->type == FieldType::kString)
+    throw std::out_of_range("exporting parameter " + s->param->name + " is not a scalar");
   return FieldRef(s->field, s->buffer.data());
 }
 
 RecordRef CallContext::exportingStructure(std::string_view name) {
   ParamSlot* s = impl_->find(impl_->exports, name, "exporting");
-  if (!s->spec->layout) throw std::out_of_range("exporting parameter " + s->spec->name + " is not a structure");
-  return RecordRef(*s->spec->layout, s->buffer.data());
+  if (!s->param->layout) throw std::out_of_range("exporting parameter " + s->param->name + " is not a structure");
+  return RecordRef(*s->param->layout, s->buffer.data());
 }
 
 void CallContext::setExportingString(std::string_view name, std::string value) {
   ParamSlot* s = impl_->find(impl_->exports, name, "exporting");
-  if (s->spec->type == FieldType::kString && !s->spec->layout) {
+  if (s->param->type == FieldType::kString && !s->param->layout) {
     s->text = std::move(value);
-  } else if (!s->spec->layout) {
+  } else if (!s->param->layout) {
     FieldRef(s->field, s->buffer.data()).setText(value);
   } else {
-    throw std::out_of_range("exporting parameter " + s->spec->name + " is a structure");
+    throw std::out_of_range("exporting parameter " + s->param->name + " is a structure");
   }
 }
 
 TableRef CallContext::table(std::string_view name) {
   const std::string upper = wire::ToUpper(name);
   for (auto& t : impl_->tables)
-    if (t->spec->name == upper) return TableRef(t.get());
+    if (t->param->name == upper) return TableRef(t.get());
   throw std::out_of_range("function " + impl_->function + " has no table " + std::string(name));
 }
 
 bool CallContext::tableSupplied(std::string_view name) const {
   const std::string upper = wire::ToUpper(name);
   for (auto& t : impl_->tables)
-    if (t->spec->name == upper) return t->supplied;
+    if (t->param->name == upper) return t->supplied;
   return false;
 }
 
@@ -158,7 +158,7 @@ void CheckInterface(FunctionInterface& iface) {
 
 ParamSlot MakeSlot(const Parameter& p) {
   ParamSlot s;
-  s.spec = &p;
+  s.param = &p;
   s.field.name = p.name;
   s.field.type = p.type;
   s.field.length = p.layout ? p.layout->length() : p.length;
@@ -184,7 +184,7 @@ ParamSlot MakeSlot(const Parameter& p) {
 
 // Takes a received value into a slot in the interface's layout.
 bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageConverter* cp, std::string* error) {
-  const Parameter& p = *slot->spec;
+  const Parameter& p = *slot->param;
   slot->supplied = true;
   if (!p.layout && p.type == FieldType::kString) {
     if (v.kind == wire::ValueKind::kString) {
@@ -234,13 +234,13 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
 
 wire::WireValue MakeWireValue(const ParamSlot& s) {
   wire::WireValue v;
-  v.name = s.spec->name;
+  v.name = s.param->name;
   v.field = s.field;
-  if (s.spec->layout) {
+  if (s.param->layout) {
     v.kind = wire::ValueKind::kStructure;
-    v.layout = std::make_shared<Layout>(*s.spec->layout);
+    v.layout = std::make_shared<Layout>(*s.param->layout);
     v.data = s.buffer;
-  } else if (s.spec->type == FieldType::kString) {
+  } else if (s.param->type == FieldType::kString) {
     v.kind = wire::ValueKind::kString;
     v.data = s.text;
   } else {
@@ -569,15 +569,15 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     }
     for (const wire::WireValue& v : call.values) {
       for (ParamSlot& s : ctx->imports)
-        if (s.spec->name == wire::ToUpper(v.name) && valueError.empty()) TakeValue(v, &s, nullptr, &valueError);
+        if (s.param->name == wire::ToUpper(v.name) && valueError.empty()) TakeValue(v, &s, nullptr, &valueError);
     }
   }
   wire::TableReceiver receiver(call.tables, nullptr);
   for (size_t i = 0; i < call.tables.size() && fn; ++i) {
     for (auto& t : ctx->tables) {
-      if (t->spec->name == wire::ToUpper(call.tables[i].name)) {
+      if (t->param->name == wire::ToUpper(call.tables[i].name)) {
         t->supplied = true;
-        receiver.target(i, &t->rows, call.tables[i].layout ? t->spec->layout.get() : nullptr);
+        receiver.target(i, &t->rows, call.tables[i].layout ? t->param->layout.get() : nullptr);
       }
     }
   }
@@ -663,11 +663,11 @@ void Server::Impl::Connection::finishCall() {
     for (const ParamSlot& s : callContext->exports) r.values.push_back(MakeWireValue(s));
     for (const auto& wt : callTables) {
       for (const auto& t : callContext->tables) {
-        if (t->spec->name != wire::ToUpper(wt.name)) continue;
+        if (t->param->name != wire::ToUpper(wt.name)) continue;
         wire::WireTableHeader h;
-        h.name = t->spec->name;
-        h.rowLength = t->spec->layout->length();
-        h.layout = wt.layout ? std::make_shared<Layout>(*t->spec->layout) : nullptr;
+        h.name = t->param->name;
+        h.rowLength = t->param->layout->length();
+        h.layout = wt.layout ? std::make_shared<Layout>(*t->param->layout) : nullptr;
         h.rows = t->rows.size();
         r.tables.push_back(std::move(h));
       }
@@ -681,7 +681,7 @@ void Server::Impl::Connection::finishCall() {
   if (!socket.sendAll(frame, &error)) return;
   for (size_t i = 0; i < r.tables.size(); ++i) {
     for (const auto& t : callContext->tables) {
-      if (t->spec->name == r.tables[i].name &&
+      if (t->param->name == r.tables[i].name &&
           !wire::SendTableRows(&socket, static_cast<uint32_t>(i), t->rows, compress, &error))
         return;
     }

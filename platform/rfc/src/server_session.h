@@ -28,14 +28,14 @@ struct CancellationToken::State {
 };
 
 struct TableRef::Impl {
-  Impl(const Parameter& p) : spec(&p), rows(p.name, p.layout->length()) {}
-  const Parameter* spec;
+  Impl(const Parameter& p) : param(&p), rows(p.name, p.layout->length()) {}
+  const Parameter* param;
   vxrfc::RowStore rows;
   bool supplied = false;
 };
 
 struct ParamSlot {
-  const Parameter* spec = nullptr;
+  const Parameter* param = nullptr;
   Field field;          // a scalar's type and length under the parameter's name
   std::string buffer;   // scalar or structure bytes in the interface's layout
   std::string text;     // STRING value
