@@ -1,6 +1,7 @@
 // Connect strings built from logon records.
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct Case {
     const char* ticket;
     const char* expected;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class ConnectStringCase : public ::testing::TestWithParam<Case> {};
 

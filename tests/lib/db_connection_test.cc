@@ -3,6 +3,7 @@
 // language settings, attributes and code pages.
 #include <atomic>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -474,6 +475,9 @@ struct CodePageCase {
     int bytesPerChar;
     int unicode;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CodePageCase& c, std::ostream* os) { *os << "code page " << c.codePage; }
 
 class CodePageTest : public ::testing::TestWithParam<CodePageCase> {};
 

@@ -2,6 +2,8 @@
 // for bad files.
 #include <vxsandbox/repository.h>
 
+#include <ostream>
+
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +77,9 @@ struct BadCase {
   std::string text;
   const char* expected;  // a line of the error
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class BadRepository : public ::testing::TestWithParam<BadCase> {};
 

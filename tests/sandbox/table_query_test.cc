@@ -1,6 +1,10 @@
 // Reading repository tables: selections, field layout, skipping and counting, refusals.
 #include <vxsandbox/table_query.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +31,11 @@ struct SelectCase {
   std::vector<std::string> options;
   std::vector<std::string> ids;
 };
+
+// Shows the selection in test listings instead of dumping its bytes.
+void PrintTo(const SelectCase& c, std::ostream* os) {
+  for (const std::string& line : c.options) *os << line << ' ';
+}
 
 class Selections : public ::testing::TestWithParam<SelectCase> {};
 
