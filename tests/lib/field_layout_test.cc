@@ -20,21 +20,8 @@
 namespace {
 
 using vxtest::Field;
+using vxtest::ReturnFields;
 using vxtest::ThrownText;
-
-// The RETURN structure as the catalogue describes it, offsets not filled in.
-std::vector<BAPIFIELDINFO> ReturnFields()
-{
-    return {
-        Field("TYPE", 0, BTYPE_CHAR, 1),         Field("ID", 1, BTYPE_CHAR, 20),
-        Field("NUMBER", 2, BTYPE_CHAR, 3),       Field("MESSAGE", 3, BTYPE_CHAR, 220),
-        Field("LOG_NO", 4, BTYPE_CHAR, 20),      Field("LOG_MSG_NO", 5, BTYPE_CHAR, 6),
-        Field("MESSAGE_V1", 6, BTYPE_CHAR, 50),  Field("MESSAGE_V2", 7, BTYPE_CHAR, 50),
-        Field("MESSAGE_V3", 8, BTYPE_CHAR, 50),  Field("MESSAGE_V4", 9, BTYPE_CHAR, 50),
-        Field("PARAMETER", 10, BTYPE_CHAR, 32),  Field("ROW", 11, BTYPE_INT, 4),
-        Field("FIELD", 12, BTYPE_CHAR, 30),      Field("SYSTEM", 13, BTYPE_CHAR, 10),
-    };
-}
 
 const int kReturnOffsets[] = {0, 1, 21, 24, 244, 264, 270, 320, 370, 420, 470, 504, 508, 538};
 

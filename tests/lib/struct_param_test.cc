@@ -22,20 +22,12 @@ namespace {
 using vxtest::Field;
 using vxtest::ThrownText;
 
-const BAPIFIELDINFO kReturnFields[] = {
-    Field("TYPE", 0, BTYPE_CHAR, 1),         Field("ID", 1, BTYPE_CHAR, 20),
-    Field("NUMBER", 2, BTYPE_CHAR, 3),       Field("MESSAGE", 3, BTYPE_CHAR, 220),
-    Field("LOG_NO", 4, BTYPE_CHAR, 20),      Field("LOG_MSG_NO", 5, BTYPE_CHAR, 6),
-    Field("MESSAGE_V1", 6, BTYPE_CHAR, 50),  Field("MESSAGE_V2", 7, BTYPE_CHAR, 50),
-    Field("MESSAGE_V3", 8, BTYPE_CHAR, 50),  Field("MESSAGE_V4", 9, BTYPE_CHAR, 50),
-    Field("PARAMETER", 10, BTYPE_CHAR, 32),  Field("ROW", 11, BTYPE_INT, 4),
-    Field("FIELD", 12, BTYPE_CHAR, 30),      Field("SYSTEM", 13, BTYPE_CHAR, 10),
-};
+const std::vector<BAPIFIELDINFO> kReturnFields = vxtest::ReturnFields();
 
 WQFSmartPointer<CBapiStruct> NewReturn()
 {
     WQFSmartPointer<CBapiStruct> s(new CBapiStruct("return", 548, 0, "BAPIRET2"));
-    s->AddFieldInfo(kReturnFields, 14);
+    s->AddFieldInfo(kReturnFields.data(), 14);
     s->Clear();
     return s;
 }
@@ -204,7 +196,7 @@ TEST_F(StructParam, FieldOutsideTheRecordIsRefused)
 TEST_F(StructParam, LengthMustMatchTheFields)
 {
     CBapiStruct s("RETURN", 100, 0, nullptr);
-    EXPECT_STREQ(ThrownText([&] { s.AddFieldInfo(kReturnFields, 14); }), "SetLength called more than once!");
+    EXPECT_STREQ(ThrownText([&] { s.AddFieldInfo(kReturnFields.data(), 14); }), "SetLength called more than once!");
     std::string trace = Trace();
     EXPECT_NE(trace.find(">>> Error: SetLength\n"), std::string::npos);
     EXPECT_NE(trace.find("    Parameter : RETURN\n    Length    : 548 (org 100)\n    SetLength called more than once!\n"),
