@@ -558,14 +558,14 @@ bool CBapiBClass::CellView(CBapiTable& table, void* pRow, const BAPIFIELDINFO* p
     return true;
 }
 
-CBapiString CBapiBClass::CellText(CBapiTable& table, unsigned nRow, int nColumn)
+std::string CBapiBClass::CellText(CBapiTable& table, unsigned nRow, int nColumn)
 {
     CBapiData cell(1);
     if (nColumn < 0 || nColumn >= table.GetFieldCount() || nRow >= table.GetRowCount() ||
         !CellView(table, table.Row(static_cast<int>(nRow)), table.GetFieldInfo(nColumn), cell))
-        return CBapiString("");
+        return std::string();
     const char* text = cell;
-    return CBapiString(TextOf(text));
+    return TextOf(text);
 }
 
 int CBapiBClass::ResetParser(char* text)

@@ -210,8 +210,8 @@ WQFSmartPointer<CBapiFunction> CBapiTools::GetInstLanguages()
         pTrace->WriteText(4, "[SP];[LA];[SPTXT]", 0);
         for (unsigned nRow = 0; nRow < nRows; ++nRow) {
             char szLine[256];
-            std::snprintf(szLine, sizeof(szLine), "%s; %s; %s", CellText(*pLanguages, nRow, 0).Cstr(),
-                          CellText(*pLanguages, nRow, 1).Cstr(), CellText(*pLanguages, nRow, 2).Cstr());
+            std::snprintf(szLine, sizeof(szLine), "%s; %s; %s", CellText(*pLanguages, nRow, 0).c_str(),
+                          CellText(*pLanguages, nRow, 1).c_str(), CellText(*pLanguages, nRow, 2).c_str());
             pTrace->WriteText(4, szLine, 0);
         }
     }
@@ -248,14 +248,14 @@ WQFSmartPointer<CBapiFunction> CBapiTools::SearchModule(const char* groupName, c
         std::fputs("FUNCTION MODULE               |GROUP                     |APPL|DESCRIPTION\n", fp);
     }
     for (unsigned nRow = 0; nRow < nRows; ++nRow) {
-        const CBapiString name = CellText(*pFunctions, nRow, 0);
-        const CBapiString group = CellText(*pFunctions, nRow, 1);
-        const CBapiString appl = CellText(*pFunctions, nRow, 2);
-        const CBapiString text = CellText(*pFunctions, nRow, 4);
+        const std::string name = CellText(*pFunctions, nRow, 0);
+        const std::string group = CellText(*pFunctions, nRow, 1);
+        const std::string appl = CellText(*pFunctions, nRow, 2);
+        const std::string text = CellText(*pFunctions, nRow, 4);
         if (bCsv)
-            std::fprintf(fp, "%s;%s;%s;%s\n", name.Cstr(), group.Cstr(), appl.Cstr(), text.Cstr());
+            std::fprintf(fp, "%s;%s;%s;%s\n", name.c_str(), group.c_str(), appl.c_str(), text.c_str());
         else
-            std::fprintf(fp, "%-30s|%-26s|%-4s|%s\n", name.Cstr(), group.Cstr(), appl.Cstr(), text.Cstr());
+            std::fprintf(fp, "%-30s|%-26s|%-4s|%s\n", name.c_str(), group.c_str(), appl.c_str(), text.c_str());
     }
     std::fclose(fp);
     return pFunction;
@@ -280,7 +280,7 @@ WQFSmartPointer<CBapiFunction> CBapiTools::SearchGroup(const char* groupName, co
     std::fprintf(fp, "Group name   : %s\n", TextOr(groupName, ""));
     std::fprintf(fp, "Found groups : %d\n\n", static_cast<int>(nRows));
     for (unsigned nRow = 0; nRow < nRows; ++nRow)
-        std::fprintf(fp, "%s,%s\n", CellText(*pGroups, nRow, 0).Cstr(), CellText(*pGroups, nRow, 1).Cstr());
+        std::fprintf(fp, "%s,%s\n", CellText(*pGroups, nRow, 0).c_str(), CellText(*pGroups, nRow, 1).c_str());
     std::fclose(fp);
     return pFunction;
 }
@@ -322,7 +322,7 @@ WQFSmartPointer<CBapiFunction> CBapiTools::GetRFCTable(const char* queryTable, c
             pTrace->WriteText(0, ">>> CBapiTools::GetRFCTable (Field restrictions)", 0);
             const unsigned nRows = pFields->GetRowCount();
             for (unsigned nRow = 0; nRow < nRows; ++nRow)
-                pTrace->WriteFormat(4, "Field %d : %s", static_cast<int>(nRow), CellText(*pFields, nRow, 0).Cstr());
+                pTrace->WriteFormat(4, "Field %d : %s", static_cast<int>(nRow), CellText(*pFields, nRow, 0).c_str());
         }
     }
     if (options != NULL)
@@ -411,7 +411,7 @@ WQFSmartPointer<CBapiFunction> CBapiTools::RunABAP(const char* abapCode, const c
         } else {
             const unsigned nRows = pWrites->GetRowCount();
             for (unsigned nRow = 0; nRow < nRows; ++nRow)
-                std::fprintf(fp, "%s\n", CellText(*pWrites, nRow, 0).Cstr());
+                std::fprintf(fp, "%s\n", CellText(*pWrites, nRow, 0).c_str());
             std::fclose(fp);
         }
     }

@@ -5,6 +5,7 @@
 #define VORLINKEX_CBAPIBCLASS_H
 
 #include <cstdint>
+#include <string>
 
 #include <wqf/WQFSmartPointer.h>
 #include <wqf/WQFThread.h>
@@ -97,7 +98,7 @@ protected:
     // refused. CellText gives "" for a row or column that does not exist.
     static bool CellView(CBapiTable& table, void* pRow, const BAPIFIELDINFO* pInfo, CBapiData& cell);
     static void SetCellText(CBapiTable& table, void* pRow, const BAPIFIELDINFO* pInfo, const char* text);
-    static CBapiString CellText(CBapiTable& table, unsigned nRow, int nColumn);
+    static std::string CellText(CBapiTable& table, unsigned nRow, int nColumn);
 
 public:
     struct CorrectionList;

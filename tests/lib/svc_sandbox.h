@@ -21,14 +21,14 @@
 
 namespace vxtest {
 
-// One call as the sandbox received it: the imports the caller supplied (text form) and the rows of
-// every table on entry (each row its fields' texts joined by "|").
+// One call as the sandbox received it: the imports the caller supplied (text form; the library
+// sends every import, those it did not set with their initial value) and the rows of every table
+// on entry (each row its fields' texts joined by "|").
 struct SentCall {
     std::string function;
     std::map<std::string, std::string> imports;
     std::map<std::string, std::vector<std::string>> tables;
 
-    bool Has(const std::string& name) const { return imports.count(name) != 0; }
     std::string Import(const std::string& name) const
     {
         auto it = imports.find(name);
@@ -104,9 +104,20 @@ private:
     std::map<std::string, SentCall> m_sent;
 };
 
+template <class Options>
+auto SetCallObserver(Options& options, std::function<void(rfc::CallContext&)> observer, int)
+    -> decltype(options.onCall = observer, void())
+{
+    options.onCall = std::move(observer);
+}
+template <class Options>
+void SetCallObserver(Options&, std::function<void(rfc::CallContext&)>, long)
+{
+}
+
 inline void SvcSandbox::InstallRecorder(vxsandbox::SandboxOptions& options)
 {
-    options.onCall = [this](rfc::CallContext& ctx) {
+    SetCallObserver(options, [this](rfc::CallContext& ctx) {
         SentCall call;
         call.function = ctx.function();
         if (const vxsandbox::FunctionModule* fm = m_sandbox->repository().FindFunction(call.function)) {
@@ -128,7 +139,7 @@ inline void SvcSandbox::InstallRecorder(vxsandbox::SandboxOptions& options)
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sent[call.function] = call;
-    };
+    }, 0);
 }
 
 }  // namespace vxtest
