@@ -2,13 +2,12 @@
 // generic calls and the temporary program.
 #include <vorlinkex/cbapitls.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+
+#include <vxfiles/owner_files.h>
 
 #include <wqf/WQFThrowable.h>
 
@@ -16,25 +15,24 @@
 #include <vorlinkex/cbapitrace.h>
 
 #include "cbapidatatrace.h"
+#include "cbapifunc_trace.h"
 
 namespace {
 
-// Opens a listing or output file for writing: created for the owner only, an existing file replaced
-// whole, a symbolic link in its place refused. NULL when it cannot be opened.
-std::FILE* OpenOutputFile(const char* path)
+// Writes a listing or output file whole: owner-only, never through a link planted at the name, and
+// an earlier file is replaced only once the new one is complete. false after tracing why under method.
+bool WriteWholeFile(const char* path, const char* method, const char* message,
+                    const std::function<void(std::FILE*)>& write)
 {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return NULL;
-    // A file that existed keeps its mode through open(); it holds our output now, so it becomes ours only.
-    if (fchmod(fd, 0600) != 0) {
-        close(fd);
-        return NULL;
+    vxfiles::FileReplacement replacement;
+    std::string why;
+    if (replacement.Begin(path, &why)) {
+        write(replacement.stream());
+        if (replacement.Commit(&why))
+            return true;
     }
-    std::FILE* fp = fdopen(fd, "w");
-    if (fp == NULL)
-        close(fd);
-    return fp;
+    cbapifunc::ErrorBlock(method, message, __FILE__, __LINE__, why);
+    return false;
 }
 
 [[noreturn]] void RaiseInternal(unsigned long nId, const char* pszFunction, int nLine)
@@ -43,21 +41,17 @@ std::FILE* OpenOutputFile(const char* path)
     e.hurl(WQFFileLocation(__FILE__, nLine), pszFunction, "WQF_THROW");
 }
 
-// The listing file of a search and the table it lists; NULL, after tracing why, when either is missing.
-// The table is checked first: a listing is never made up from a table that is not there.
-std::FILE* OpenListing(const WQFSmartPointer<CBapiFunction>& pFunction, const char* table, const char* method,
-                       const char* outputFile, WQFSmartPointer<CBapiTable>* pTable)
+// The table a search lists, or an empty pointer after tracing that it is missing: a listing is never
+// made up from a table that is not there.
+WQFSmartPointer<CBapiTable> ListedTable(const WQFSmartPointer<CBapiFunction>& pFunction, const char* table,
+                                        const char* method)
 {
-    *pTable = pFunction->GetTableParam(table);
-    if (!*pTable) {
+    WQFSmartPointer<CBapiTable> pTable = pFunction->GetTableParam(table);
+    if (!pTable) {
         const std::string message = std::string("Table ") + table + " not available!";
         BapiErrorBlock(method, __FILE__, __LINE__, message.c_str());
-        return NULL;
     }
-    std::FILE* fp = OpenOutputFile(outputFile);
-    if (fp == NULL)
-        BapiErrorBlock(method, __FILE__, __LINE__, "Couldn't open/create output file!");
-    return fp;
+    return pTable;
 }
 
 bool IsGiven(const char* text)
@@ -230,34 +224,35 @@ WQFSmartPointer<CBapiFunction> CBapiTools::SearchModule(const char* groupName, c
     if (outputFile == NULL)
         return pFunction;
 
-    WQFSmartPointer<CBapiTable> pFunctions;
-    std::FILE* fp = OpenListing(pFunction, "FUNCTIONS", kMethod, outputFile, &pFunctions);
-    if (fp == NULL)
+    WQFSmartPointer<CBapiTable> pFunctions = ListedTable(pFunction, "FUNCTIONS", kMethod);
+    if (!pFunctions)
         return pFunction;
     const bool bCsv = EndsInCsv(outputFile);
-    const unsigned nRows = pFunctions->GetRowCount();
-    if (bCsv) {
-        std::fprintf(fp, "Function name;%s\n", TextOr(functionName, ""));
-        std::fprintf(fp, "Group name;%s\n", TextOr(groupName, ""));
-        std::fprintf(fp, "Found functions;%d\n\n", static_cast<int>(nRows));
-        std::fputs("FUNCTION MODULE;GROUP;APPLICATION;DESCRIPTION\n", fp);
-    } else {
-        std::fprintf(fp, "Function name : %s\n", TextOr(functionName, ""));
-        std::fprintf(fp, "Group name    : %s\n", TextOr(groupName, ""));
-        std::fprintf(fp, "Found functions : %d\n\n", static_cast<int>(nRows));
-        std::fputs("FUNCTION MODULE               |GROUP                     |APPL|DESCRIPTION\n", fp);
-    }
-    for (unsigned nRow = 0; nRow < nRows; ++nRow) {
-        const std::string name = CellText(*pFunctions, nRow, 0);
-        const std::string group = CellText(*pFunctions, nRow, 1);
-        const std::string appl = CellText(*pFunctions, nRow, 2);
-        const std::string text = CellText(*pFunctions, nRow, 4);
-        if (bCsv)
-            std::fprintf(fp, "%s;%s;%s;%s\n", name.c_str(), group.c_str(), appl.c_str(), text.c_str());
-        else
-            std::fprintf(fp, "%-30s|%-26s|%-4s|%s\n", name.c_str(), group.c_str(), appl.c_str(), text.c_str());
-    }
-    std::fclose(fp);
+    WriteWholeFile(outputFile, kMethod, "Couldn't open/create output file!", [&](std::FILE* fp) {
+        const unsigned nRows = pFunctions->GetRowCount();
+        if (bCsv) {
+            std::fprintf(fp, "Function name;%s\n", TextOr(functionName, ""));
+            std::fprintf(fp, "Group name;%s\n", TextOr(groupName, ""));
+            std::fprintf(fp, "Found functions;%d\n\n", static_cast<int>(nRows));
+            std::fputs("FUNCTION MODULE;GROUP;APPLICATION;DESCRIPTION\n", fp);
+        } else {
+            std::fprintf(fp, "Function name : %s\n", TextOr(functionName, ""));
+            std::fprintf(fp, "Group name    : %s\n", TextOr(groupName, ""));
+            std::fprintf(fp, "Found functions : %d\n\n", static_cast<int>(nRows));
+            std::fputs("FUNCTION MODULE               |GROUP                     |APPL|DESCRIPTION\n", fp);
+        }
+        // Column 3 (the host) is not listed.
+        for (unsigned nRow = 0; nRow < nRows; ++nRow) {
+            const std::string name = CellText(*pFunctions, nRow, 0);
+            const std::string group = CellText(*pFunctions, nRow, 1);
+            const std::string appl = CellText(*pFunctions, nRow, 2);
+            const std::string text = CellText(*pFunctions, nRow, 4);
+            if (bCsv)
+                std::fprintf(fp, "%s;%s;%s;%s\n", name.c_str(), group.c_str(), appl.c_str(), text.c_str());
+            else
+                std::fprintf(fp, "%-30s|%-26s|%-4s|%s\n", name.c_str(), group.c_str(), appl.c_str(), text.c_str());
+        }
+    });
     return pFunction;
 }
 
@@ -272,16 +267,16 @@ WQFSmartPointer<CBapiFunction> CBapiTools::SearchGroup(const char* groupName, co
     if (outputFile == NULL)
         return pFunction;
 
-    WQFSmartPointer<CBapiTable> pGroups;
-    std::FILE* fp = OpenListing(pFunction, "GROUPS", kMethod, outputFile, &pGroups);
-    if (fp == NULL)
+    WQFSmartPointer<CBapiTable> pGroups = ListedTable(pFunction, "GROUPS", kMethod);
+    if (!pGroups)
         return pFunction;
-    const unsigned nRows = pGroups->GetRowCount();
-    std::fprintf(fp, "Group name   : %s\n", TextOr(groupName, ""));
-    std::fprintf(fp, "Found groups : %d\n\n", static_cast<int>(nRows));
-    for (unsigned nRow = 0; nRow < nRows; ++nRow)
-        std::fprintf(fp, "%s,%s\n", CellText(*pGroups, nRow, 0).c_str(), CellText(*pGroups, nRow, 1).c_str());
-    std::fclose(fp);
+    WriteWholeFile(outputFile, kMethod, "Couldn't open/create output file!", [&](std::FILE* fp) {
+        const unsigned nRows = pGroups->GetRowCount();
+        std::fprintf(fp, "Group name   : %s\n", TextOr(groupName, ""));
+        std::fprintf(fp, "Found groups : %d\n\n", static_cast<int>(nRows));
+        for (unsigned nRow = 0; nRow < nRows; ++nRow)
+            std::fprintf(fp, "%s,%s\n", CellText(*pGroups, nRow, 0).c_str(), CellText(*pGroups, nRow, 1).c_str());
+    });
     return pFunction;
 }
 
@@ -405,15 +400,11 @@ WQFSmartPointer<CBapiFunction> CBapiTools::RunABAP(const char* abapCode, const c
     if (errorMessage != NULL)
         GetParam(pFunction, "ERRORMESSAGE", errorMessage);
     if (outputFile != NULL) {
-        std::FILE* fp = OpenOutputFile(outputFile);
-        if (fp == NULL) {
-            BapiErrorBlock(kMethod, __FILE__, __LINE__, "Couldn't write ABAP output into file !");
-        } else {
+        WriteWholeFile(outputFile, kMethod, "Couldn't write ABAP output into file !", [&](std::FILE* fp) {
             const unsigned nRows = pWrites->GetRowCount();
             for (unsigned nRow = 0; nRow < nRows; ++nRow)
                 std::fprintf(fp, "%s\n", CellText(*pWrites, nRow, 0).c_str());
-            std::fclose(fp);
-        }
+        });
     }
     if (writes != NULL)
         *writes = pWrites;
