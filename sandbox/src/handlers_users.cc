@@ -231,9 +231,7 @@ int64_t IntImport(const rfc::CallContext& ctx, const char* name) {
 
 bool CodeWordOnly(const rfc::CallContext& ctx, const char* password, const char* codeWord) {
   if (ctx.supplied(password) && !ctx.importing(password).text().empty()) return false;
-  if (!ctx.supplied(codeWord)) return false;
-  std::string_view raw = ctx.importing(codeWord).raw();
-  return raw.find_first_not_of('\0') != std::string_view::npos;
+  return ctx.supplied(codeWord) && !NormalisedName(ctx.importing(codeWord).text()).empty();
 }
 
 constexpr char kNoCodeWords[] = "Password code words are not kept by this system; give the password";
