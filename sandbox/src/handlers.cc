@@ -18,11 +18,11 @@ std::string NormalisedName(const std::string& text) {
   return s;
 }
 
-namespace {
-
 bool Flag(const rfc::CallContext& ctx, const char* name) {
   return ctx.supplied(name) && NormalisedName(ctx.importing(name).text()) == "X";
 }
+
+namespace {
 
 // ---- Discovery ----
 
@@ -336,9 +336,15 @@ rfc::Handler DeclaredAnswer(const FunctionModule& fm) {
   };
 }
 
+void AddHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers,
+                 std::initializer_list<std::pair<const char*, HandlerFunction>> table) {
+  for (const auto& [name, fn] : table)
+    (*handlers)[name] = [&sandbox, fn = fn](rfc::CallContext& ctx) { fn(sandbox, ctx); };
+}
+
 std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox) {
-  using Fn = void (*)(Sandbox&, rfc::CallContext&);
-  const std::pair<const char*, Fn> table[] = {
+  std::map<std::string, rfc::Handler> handlers;
+  AddHandlers(sandbox, &handlers, {
       {"RFC_GET_FUNCTION_INTERFACE_P", GetFunctionInterface},
       {"RFC_GET_STRUCTURE_DEFINITION_P", GetStructureDefinition},
       {"RFC_SYSTEM_INFO", SystemInfo},
@@ -351,12 +357,12 @@ std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox) {
       {"RFC_READ_TABLE", ReadTableHandler},
       {"Z_VX_RAISE_EXCEPTION", RaiseException},
       {"Z_VX_RETURN_MESSAGE", ReturnMessage},
-  };
-  std::map<std::string, rfc::Handler> handlers;
-  for (const auto& [name, fn] : table)
-    handlers[name] = [&sandbox, fn = fn](rfc::CallContext& ctx) { fn(sandbox, ctx); };
+  });
   AddUserHandlers(sandbox, &handlers);
   AddSearchHandlers(sandbox, &handlers);
+  AddDictionaryHandlers(sandbox, &handlers);
+  AddBasisHandlers(sandbox, &handlers);
+  AddProgramHandlers(sandbox, &handlers);
   return handlers;
 }
 
