@@ -498,9 +498,9 @@ TEST_F(BClassSandbox, TimeZoneFlagIsSentOnlyWhenAsked)
 TEST_F(BClassSandbox, ActiveUsersAreTheSandboxSessions)
 {
     WQFSmartPointer<CBapiFunction> f = m_base.GetActiveUser();
-    WQFSmartPointer<CBapiTable> users = m_base.GetTableParameter(f, "USRLIST");
-    ASSERT_TRUE(users);
-    EXPECT_GE(users->GetRowCount(), 1u);
+    WQFSmartPointer<CBapiTable> sessions = m_base.GetTableParameter(f, "LIST");
+    ASSERT_TRUE(sessions);
+    EXPECT_GE(sessions->GetRowCount(), 1u) << "at least this test's own session";
 }
 
 }  // namespace

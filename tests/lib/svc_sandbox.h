@@ -72,9 +72,9 @@ public:
     std::string ConnectString(const std::string& user, const std::string& password, const std::string& extra = "")
     {
         return "GWHOST=127.0.0.1 GWSERV=" + std::to_string(m_sandbox->port()) + " CLIENT=001 USER=" + user +
-               " PASSWD=\"" + password + "\" LANG=E" + extra;
+               " PASSWD=\"" + password + "\" LANG=E LCHECK=1" + extra;
     }
-    // A further connection, closed with the sandbox; 0 when the logon is refused.
+    // A further connection with its logon checked, closed with the sandbox; 0 when the logon is refused.
     RFC_HANDLE Open(const std::string& user, const std::string& password, const std::string& extra = "")
     {
         RFC_ERROR_INFO_EX error;
@@ -104,20 +104,9 @@ private:
     std::map<std::string, SentCall> m_sent;
 };
 
-template <class Options>
-auto SetCallObserver(Options& options, std::function<void(rfc::CallContext&)> observer, int)
-    -> decltype(options.onCall = observer, void())
-{
-    options.onCall = std::move(observer);
-}
-template <class Options>
-void SetCallObserver(Options&, std::function<void(rfc::CallContext&)>, long)
-{
-}
-
 inline void SvcSandbox::InstallRecorder(vxsandbox::SandboxOptions& options)
 {
-    SetCallObserver(options, [this](rfc::CallContext& ctx) {
+    options.onCall = [this](rfc::CallContext& ctx) {
         SentCall call;
         call.function = ctx.function();
         if (const vxsandbox::FunctionModule* fm = m_sandbox->repository().FindFunction(call.function)) {
@@ -139,7 +128,7 @@ inline void SvcSandbox::InstallRecorder(vxsandbox::SandboxOptions& options)
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sent[call.function] = call;
-    }, 0);
+    };
 }
 
 }  // namespace vxtest

@@ -274,7 +274,8 @@ TEST_F(ToolsTest, ListingFilesAreOwnerOnlyAndNeverFollowLinks)
 
 TEST_F(ToolsTest, RunAbapInstallsLinesAndWritesTheOutput)
 {
-    const std::string longLine = "WRITE / '" + std::string(66, 'A') + "'.";   // 77 characters: 72 + 5
+    // 77 characters: 72 + 5, cut where the statement may go on in the next line.
+    const std::string longLine = "WRITE:" + std::string(66, ' ') + "/ 'W'.";
     const std::string code = "REPORT ZVXTEST.\r\n\r\nWRITE 'Hello'.\r\n" + longLine + "\nWRITE / 'World'.";
     char errorMessage[51] = "not written";
     WQFSmartPointer<CBapiTable> writes;
@@ -285,8 +286,8 @@ TEST_F(ToolsTest, RunAbapInstallsLinesAndWritesTheOutput)
     ASSERT_TRUE(f);
 
     const std::vector<std::string> program = m_sb.Sent("RFC_ABAP_INSTALL_AND_RUN").Rows("PROGRAM");
-    EXPECT_EQ((std::vector<std::string>{"REPORT ZVXTEST.", "WRITE 'Hello'.", longLine.substr(0, 72), longLine.substr(72),
-                                        "WRITE / 'World'."}),
+    // The sandbox sees each row without its trailing blanks.
+    EXPECT_EQ((std::vector<std::string>{"REPORT ZVXTEST.", "WRITE 'Hello'.", "WRITE:", longLine.substr(72), "WRITE / 'World'."}),
               program);
     EXPECT_STREQ("", errorMessage);
     ASSERT_TRUE(writes);
@@ -297,6 +298,7 @@ TEST_F(ToolsTest, RunAbapInstallsLinesAndWritesTheOutput)
     EXPECT_EQ(expected, vxtest::ReadFile(output));
     EXPECT_NE(std::string::npos, expected.find("Hello"));
     EXPECT_NE(std::string::npos, expected.find("World"));
+    EXPECT_NE(std::string::npos, expected.find("\nW\n"));
     const std::string trace = Trace();
     EXPECT_NE(std::string::npos, trace.find("\nREPORT ZVXTEST.\nWRITE 'Hello'.\n" + longLine.substr(0, 72) + "\n"));
     EXPECT_NE(std::string::npos, trace.find("WRITE / 'World'.\n\n" + std::string(80, '-') + "\n\n\n"));
@@ -314,6 +316,18 @@ TEST_F(ToolsTest, RunAbapRefusals)
     } catch (const CBapiException&) {
     }
     EXPECT_NE(nullptr, std::strstr(errorMessage, "2")) << "the message names the line: " << errorMessage;
+
+    // A user without the development right is refused by the partner.
+    RFC_HANDLE viewer = m_sb.Open("VIEWER", "Viewer01");
+    ASSERT_NE(0u, viewer);
+    CBapiTools tools(viewer);
+    try {
+        tools.RunABAP("REPORT ZVX.\nWRITE 'x'.", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        ADD_FAILURE() << "VIEWER ran a program";
+    } catch (const CBapiException& e) {
+        EXPECT_NE(std::string::npos, std::string(e.GetRfcMessage().c_str()).find("development right"))
+            << e.GetRfcMessage().c_str();
+    }
 
     const std::string output = m_dir.file("no/such/dir/out.txt");
     m_tools.RunABAP("REPORT ZVX.\nWRITE 'x'.", nullptr, nullptr, nullptr, nullptr, output.c_str(), nullptr);

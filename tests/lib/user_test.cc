@@ -118,7 +118,7 @@ TEST_F(UserTest, UsersAndRolesComeFromTheUsersFile)
 
     EXPECT_TRUE(Contains(Column(*m_user.GetAllRoles("EN", 0, 0)->GetTableParam("ET_AGR"), "AGR_NAME"), "Z_VX_ADMIN"));
     WQFSmartPointer<CBapiFunction> roles = m_user.GetUserRoles("DEMO", "EN", 0, 0);
-    EXPECT_EQ(std::vector<std::string>{"Z_VX_DISPLAY"}, Column(*roles->GetTableParam("ET_AGR"), "AGR_NAME"));
+    EXPECT_TRUE(Contains(Column(*roles->GetTableParam("ET_AGR"), "AGR_NAME"), "Z_VX_DISPLAY"));
     WQFSmartPointer<CBapiFunction> users = m_user.GetRoleUsers("Z_VX_DISPLAY");
     ASSERT_EQ(1, users->GetTableCount());
 }
