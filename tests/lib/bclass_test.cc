@@ -270,7 +270,7 @@ TEST_F(BClassOffline, IntShortcutsTakeOnlyFourByteIntegers)
     EXPECT_EQ(7, value);
 }
 
-// Unknown names are reported only at level 1 exactly, the Part's odd but documented rule.
+// Unknown names are reported only when the level is exactly 1, never above it.
 TEST_F(BClassOffline, UnknownNamesAreTracedOnlyAtLevelOne)
 {
     WQFSmartPointer<CBapiFunction> abap = m_base.GetFunction(RFC_ABAP_INSTALL_AND_RUN);
