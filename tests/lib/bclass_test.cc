@@ -3,6 +3,8 @@
 // the generic ready-made calls against the sandbox.
 #include <cstring>
 #include <functional>
+#include <future>
+#include <thread>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -446,6 +448,30 @@ TEST_F(BClassSandbox, CancelledFunctionIsNotCalled)
     } catch (const CBapiException& e) {
         EXPECT_EQ(CBAPI_EXC_CANCELLED, e.GetKind());
     }
+}
+
+// Cancel from a second thread stops a call that is running on the partner.
+TEST_F(BClassSandbox, CancelStopsARunningCall)
+{
+    WQFSmartPointer<CBapiFunction> f = m_base.GetDynFunction("RFC_PING_AND_WAIT");
+    ASSERT_EQ(1, m_base.SetImportIntParam(f, "SECONDS", 60));
+    std::promise<long> kind;
+    std::thread caller([&] {
+        try {
+            char* exception = nullptr;
+            f->CallReceive(exception, 0);
+            kind.set_value(0);
+        } catch (const CBapiException& e) {
+            kind.set_value(e.GetKind());
+        }
+    });
+    ASSERT_TRUE(m_sb.WaitForCall("RFC_PING_AND_WAIT"));
+    EXPECT_EQ(1, m_base.Cancel(f));
+    std::future<long> result = kind.get_future();
+    const bool ended = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    caller.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(CBAPI_EXC_CANCELLED, result.get());
 }
 
 struct ReadyMade {

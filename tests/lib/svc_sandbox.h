@@ -4,6 +4,8 @@
 #ifndef VORLINKEX_TESTS_LIB_SVC_SANDBOX_H
 #define VORLINKEX_TESTS_LIB_SVC_SANDBOX_H
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -93,6 +95,13 @@ public:
         return it != m_sent.end() ? it->second : SentCall();
     }
 
+    // Waits until a call of function has reached the sandbox; false after the timeout.
+    bool WaitForCall(const std::string& function, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_arrived.wait_for(lock, timeout, [&] { return m_sent.count(function) != 0; });
+    }
+
 private:
     void InstallRecorder(vxsandbox::SandboxOptions& options);
 
@@ -101,6 +110,7 @@ private:
     RFC_HANDLE m_hConnection = 0;
     std::vector<RFC_HANDLE> m_handles;
     std::mutex m_mutex;
+    std::condition_variable m_arrived;
     std::map<std::string, SentCall> m_sent;
 };
 
@@ -128,6 +138,7 @@ inline void SvcSandbox::InstallRecorder(vxsandbox::SandboxOptions& options)
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sent[call.function] = call;
+        m_arrived.notify_all();
     };
 }
 

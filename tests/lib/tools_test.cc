@@ -18,6 +18,8 @@
 #include <vorlinkex/cbapiexception.h>
 #include <vorlinkex/cbapitls.h>
 
+#include "func_partner.h"
+#include "support/rfc_parameter.h"
 #include "support/temp_dir.h"
 #include "support/thrown_text.h"
 #include "support/traced_test.h"
@@ -315,7 +317,7 @@ TEST_F(ToolsTest, RunAbapRefusals)
                         nullptr, nullptr);
     } catch (const CBapiException&) {
     }
-    EXPECT_NE(nullptr, std::strstr(errorMessage, "2")) << "the message names the line: " << errorMessage;
+    EXPECT_EQ(0u, std::string(errorMessage).find("Line 2")) << "the message names the line: " << errorMessage;
 
     // A user without the development right is refused by the partner.
     RFC_HANDLE viewer = m_sb.Open("VIEWER", "Viewer01");
@@ -352,6 +354,51 @@ TEST_F(ToolsTest, GenericCallsAndDump)
               ThrownId([&] { m_tools.DumpFctParams("RFC_FUNCTION_SEARCH", m_dir.file("no/such/dir").c_str()); }));
     EXPECT_TRUE(vxtest::HasErrorBlock(Trace(), "CBapiTools::DumpFctParams", "Couldn't find function object!"));
     EXPECT_EQ(BAPIMSG_FUNCTION_NOT_CREATED, ThrownId([&] { m_tools.DumpFctParams("Z_VX_NOWHERE", dump.c_str()); }));
+}
+
+// A partner whose searches answer without a FUNCTIONS or GROUPS table: no listing is made up.
+TEST(ToolsPartialPartner, ListingsNeedTheirTables)
+{
+    vxtest::Partner partner;
+    vxtest::TempDir dir;
+    std::optional<std::filesystem::path> file = vxsandbox::FindDefaultConfig("/proc/self/exe");
+    ASSERT_TRUE(file.has_value());
+    std::unique_ptr<vxsandbox::Repository> repository =
+        vxsandbox::Repository::Load(vxsandbox::SandboxConfig::Load(*file).repository);
+    rfc::FunctionInterface describe;
+    describe.name = "RFC_GET_FUNCTION_INTERFACE_P";
+    describe.parameters = {
+        vxtest::Scalar("FUNCNAME", rfc::Direction::kImport, rfc::FieldType::kChar, 30),
+        vxtest::Scalar("NONE_UNICODE_LENGTH", rfc::Direction::kImport, rfc::FieldType::kChar, 1),
+        vxtest::Complex("PARAMS_P", rfc::Direction::kTable, repository->FindStructure("RFC_FINT_P")->layout())};
+    partner.add(describe, [](rfc::CallContext& call) {
+        rfc::TableRef rows = call.table("PARAMS_P");
+        for (const char* name : {"FUNCNAME", "GROUPNAME", "LANGUAGE"}) {
+            rfc::RecordRef r = rows.append();
+            r.field("PARAMCLASS").setText("I");
+            r.field("PARAMETER").setText(name);
+            r.field("EXID").setText("C");
+            r.field("INTLENGTH").setInt(std::strcmp(name, "LANGUAGE") == 0 ? 1 : 30);
+        }
+    });
+    for (const char* module : {"RFC_FUNCTION_SEARCH", "RFC_GROUP_SEARCH"}) {
+        rfc::FunctionInterface search;
+        search.name = module;
+        for (const char* name : {"FUNCNAME", "GROUPNAME"})
+            search.parameters.push_back(vxtest::Scalar(name, rfc::Direction::kImport, rfc::FieldType::kChar, 30));
+        search.parameters.push_back(vxtest::Scalar("LANGUAGE", rfc::Direction::kImport, rfc::FieldType::kChar, 1));
+        partner.add(search, [](rfc::CallContext&) {});
+    }
+    vxtest::TraceCapture& trace = vxtest::TraceCapture::At(1);
+    CBapiTools tools(partner.open());
+    const std::string modules = dir.file("modules.txt"), groups = dir.file("groups.txt");
+    EXPECT_TRUE(tools.SearchModule("X", "Y", nullptr, modules.c_str()));
+    EXPECT_TRUE(tools.SearchGroup("X", nullptr, groups.c_str()));
+    const std::string text = trace.Take();
+    EXPECT_TRUE(vxtest::HasErrorBlock(text, "CBapiTools::SearchModule", "Table FUNCTIONS not available!"));
+    EXPECT_TRUE(vxtest::HasErrorBlock(text, "CBapiTools::SearchGroup", "Table GROUPS not available!"));
+    EXPECT_FALSE(vxtest::FileExists(modules));
+    EXPECT_FALSE(vxtest::FileExists(groups));
 }
 
 TEST(ToolsWithoutPartner, DumpArgumentsAreCheckedBeforeAnyCall)
