@@ -31,6 +31,7 @@ execute_process(
       --class-path ${CLASS_PATH}
       --scan-class-path
       --disable-banner
+      --disable-ansi-colors
       --details=tree
       --fail-if-no-tests
       --reports-dir=${WORK_DIR}/reports
