@@ -73,15 +73,9 @@ void GetStructureDefinition(Sandbox& sb, rfc::CallContext& ctx) {
   rfc::TableRef rows = ctx.table("FIELDS");
   rows.clear();
   for (size_t i = 0; i < s->fields().size(); ++i) {
-    const DictField& f = s->fields()[i];
-    rfc::RecordRef r = rows.append();
-    r.field("TABNAME").setText(s->name());
-    r.field("FIELDNAME").setText(f.name);
-    r.field("POSITION").setInt(static_cast<int64_t>(i + 1));
+    rfc::RecordRef r = AppendFieldRow(rows, s->name(), i, s->fields()[i], "EXID");
     r.field("OFFSET").setInt(form.fields[i].offset);
     r.field("INTLENGTH").setInt(form.fields[i].length);
-    r.field("DECIMALS").setInt(f.decimals);
-    r.field("EXID").setText(std::string(1, AbapLetter(f.type)));
   }
   ctx.exporting("TABLENGTH").setInt(form.length);
 }

@@ -39,6 +39,11 @@ std::string SessionLanguage(Sandbox& sandbox, const rfc::CallContext& ctx);
 // The index of a field of a structure; throws std::logic_error when the repository lacks it.
 size_t Column(const Structure& structure, std::string_view field);
 
+// Appends a row describing field index of a structure: TABNAME, FIELDNAME, POSITION (from 1),
+// DECIMALS and the ABAP type letter in the column typeColumn.
+rfc::RecordRef AppendFieldRow(rfc::TableRef& rows, const std::string& structure, size_t index, const DictField& field,
+                              const char* typeColumn);
+
 // Fills a BAPIRET2 record.
 void SetReturn(rfc::RecordRef r, const std::string& type, const std::string& id, const std::string& number,
                const std::string& message, const std::string& v1 = "");

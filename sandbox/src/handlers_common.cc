@@ -32,6 +32,17 @@ std::string SessionLanguage(Sandbox& sandbox, const rfc::CallContext& ctx) {
   return LanguageKey(sandbox.repository(), language);
 }
 
+rfc::RecordRef AppendFieldRow(rfc::TableRef& rows, const std::string& structure, size_t index, const DictField& field,
+                              const char* typeColumn) {
+  rfc::RecordRef r = rows.append();
+  r.field("TABNAME").setText(structure);
+  r.field("FIELDNAME").setText(field.name);
+  r.field("POSITION").setInt(static_cast<int64_t>(index + 1));
+  r.field("DECIMALS").setInt(field.decimals);
+  r.field(typeColumn).setText(std::string(1, AbapLetter(field.type)));
+  return r;
+}
+
 void SetReturn(rfc::RecordRef r, const std::string& type, const std::string& id, const std::string& number,
                const std::string& message, const std::string& v1) {
   r.field("TYPE").setText(type);

@@ -77,14 +77,9 @@ void NameTable(Sandbox& sb, rfc::CallContext& ctx) {
   rows.clear();
   for (size_t i = 0; i < s->fields().size(); ++i) {
     const DictField& f = s->fields()[i];
-    rfc::RecordRef r = rows.append();
-    r.field("TABNAME").setText(name);
-    r.field("FIELDNAME").setText(f.name);
-    r.field("POSITION").setInt(static_cast<int64_t>(i + 1));
+    rfc::RecordRef r = AppendFieldRow(rows, name, i, f, "INTTYPE");
     r.field("OFFSET").setInt(form.fields[i].offset);
     r.field("INTLEN").setInt(form.fields[i].length);
-    r.field("DECIMALS").setInt(f.decimals);
-    r.field("INTTYPE").setText(std::string(1, AbapLetter(f.type)));
     r.field("KEYFLAG").setText(i < keys ? "X" : "");
     r.field("FIELDTEXT").setText(f.text);
   }
@@ -137,13 +132,7 @@ void UnicodeStructure(Sandbox& sb, rfc::CallContext& ctx) {
   rfc::TableRef rows = ctx.table("FIELDS");
   rows.clear();
   for (size_t i = 0; i < s->fields().size(); ++i) {
-    const DictField& f = s->fields()[i];
-    rfc::RecordRef r = rows.append();
-    r.field("TABNAME").setText(name);
-    r.field("FIELDNAME").setText(f.name);
-    r.field("POSITION").setInt(static_cast<int64_t>(i + 1));
-    r.field("EXID").setText(std::string(1, AbapLetter(f.type)));
-    r.field("DECIMALS").setInt(f.decimals);
+    rfc::RecordRef r = AppendFieldRow(rows, name, i, s->fields()[i], "EXID");
     r.field("OFFSET_B1").setInt(b1.fields[i].offset);
     r.field("LENGTH_B1").setInt(b1.fields[i].length);
     if (utf16) {

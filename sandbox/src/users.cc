@@ -2,7 +2,8 @@
 
 #include <vxsandbox/password_hash.h>
 
-#include "file_replace.h"
+#include <vxfiles/owner_files.h>
+
 #include "json_reading.h"
 
 #include <algorithm>
@@ -198,8 +199,8 @@ bool UserStore::SetPassword(const std::string& client, const std::string& name, 
         entry["password_hash"] = hash;
         entry.erase("initial_password");
       }
-    std::string failure = ReplaceFileOwnerOnly(file_, doc.dump(2) + "\n");
-    if (!failure.empty()) {
+    std::string failure;
+    if (!vxfiles::ReplaceFileContents(file_.string(), doc.dump(2) + "\n", &failure)) {
       if (why) *why = failure;
       return false;
     }
