@@ -491,6 +491,41 @@ TEST_F(TypedValue, ViewsShareTheFieldNotTheText)
     EXPECT_STREQ((const char*)assigned, "xy");
 }
 
+// One view moved across fields of other sizes and types: its kept text buffers must grow for a longer
+// text and never show what an earlier, longer text left behind.
+TEST_F(TypedValue, OneViewAcrossFieldsOfOtherSizes)
+{
+    Bytes record = B("ab  0042" "20240131" "a long text of forty characters filled.." "x   ");
+    const unsigned char packed[] = {0x12, 0x34, 0x5C};
+    record.insert(record.end(), packed, packed + 3);
+    struct Step {
+        int nOffset;
+        BAPI_TYPE type;
+        int length;
+        int decimals;
+        const char* text;
+    };
+    const Step steps[] = {
+        {0, BTYPE_CHAR, 4, 0, "ab"},
+        {16, BTYPE_CHAR, 40, 0, "a long text of forty characters filled.."},
+        {4, BTYPE_NUM, 4, 0, "0042"},
+        {56, BTYPE_CHAR, 4, 0, "x"},
+        {60, BTYPE_BCD, 3, 2, "123.45"},
+        {8, BTYPE_DATE, 8, 0, "20240131"},
+        {0, BTYPE_CHAR, 1, 0, "a"},
+    };
+    CBapiData view(1);
+    for (const Step& step : steps) {
+        view.Retarget(record.data() + step.nOffset, step.type, step.length, step.decimals, 1);
+        EXPECT_STREQ((const char*)view, step.text) << step.nOffset;
+        EXPECT_STREQ(reinterpret_cast<char*>((unsigned char*)view), step.text) << step.nOffset;
+    }
+    // Re-targeting at no field leaves the view on none, as a fresh view.
+    view.Retarget(NULL, BTYPE_CHAR, 4, 0, 1);
+    EXPECT_EQ(view.GetDataPointer(), nullptr);
+    EXPECT_EQ(AssertText([&] { (void)(const char*)view; }), "WQF_ASSERT(m_pData != NULL);");
+}
+
 TEST_F(TypedValue, RawCopies)
 {
     Bytes bytes(4, 0);
