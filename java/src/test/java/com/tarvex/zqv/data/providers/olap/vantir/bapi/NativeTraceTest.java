@@ -29,11 +29,17 @@ class NativeTraceTest {
         }
     }
 
-    private static List<String> runProbe(Path dir, String level) throws IOException, InterruptedException {
+    /**
+     * Runs the probe at the trace level; the library is found through java.library.path when
+     * byLibraryPath, else through the property naming its file.
+     */
+    private static List<String> runProbe(Path dir, String level, boolean byLibraryPath)
+            throws IOException, InterruptedException {
         String java = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
-        ProcessBuilder builder = new ProcessBuilder(java, "-Xcheck:jni",
-                "-Dvorlinkex.library.path=" + System.getProperty("vorlinkex.library.path"),
-                "-cp", System.getProperty("vorlinkex.test.classPath"), Probe.class.getName(), TEXT);
+        Path library = Paths.get(System.getProperty("vorlinkex.library.path"));
+        String loading = byLibraryPath ? "-Djava.library.path=" + library.getParent()
+                : "-Dvorlinkex.library.path=" + library;
+        ProcessBuilder builder = new ProcessBuilder(java, "-Xcheck:jni", loading, "-cp", System.getProperty("vorlinkex.test.classPath"), Probe.class.getName(), TEXT);
         builder.directory(dir.toFile());
         builder.environment().put("BAPI_TRACE", level);
         builder.environment().put("BAPI_TRACE_PATH", "java.trc@" + dir.resolve("trace"));
@@ -51,7 +57,7 @@ class NativeTraceTest {
 
     @Test
     void textGoesToTheTraceAtLevelOne(@TempDir Path dir) throws Exception {
-        List<String> lines = runProbe(dir, "1");
+        List<String> lines = runProbe(dir, "1", true);
         int at = lines.indexOf(">>> Java Trace:");
         assertTrue(at >= 2, String.join("\n", lines));
         assertEquals("", lines.get(at - 1));
@@ -61,7 +67,7 @@ class NativeTraceTest {
 
     @Test
     void traceOffWritesNothing(@TempDir Path dir) throws Exception {
-        List<String> lines = runProbe(dir, "0");
+        List<String> lines = runProbe(dir, "0", false);
         assertFalse(lines.contains(">>> Java Trace:"), String.join("\n", lines));
         try (Stream<Path> files = Files.list(dir)) {
             assertEquals(List.of("output.txt"), files.map(p -> p.getFileName().toString()).toList());
