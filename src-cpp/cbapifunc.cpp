@@ -262,6 +262,9 @@ int CBapiFunction::SetConnection(uint64_t hConnection, int)
 int CBapiFunction::SetCancelRequest(int nRequest)
 {
     m_nCancelRequest.store(nRequest);
+    // A call waiting for its reply sees the request at once instead of after its pause.
+    if (nRequest == 1 && m_hConnection != 0)
+        (void)RfcWakeListen(static_cast<RFC_HANDLE>(m_hConnection));
     return 1;
 }
 

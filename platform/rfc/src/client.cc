@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "messages.h"
 #include "rfc/rfc.h"
 #include "socket.h"
+#include "wake_event.h"
 #include "table_stream.h"
 #include "type_registry.h"
 #include "values.h"
@@ -113,6 +115,7 @@ class Connection {
   std::unique_ptr<rfc::wire::CodePageConverter> inbound;   // partner's -> ours
 
   std::mutex mutex;  // one operation at a time
+  rfc::net::WakeEvent listenWake;  // ends RfcListenWait early; signalled without the lock
   std::atomic<State> state{State::kIdle};  // read without the lock by RfcIsValidHandle
   uint32_t nextCallId = 1;
   uint32_t callId = 0;
@@ -724,6 +727,21 @@ RFC_RC SetOwnCodePage(Connection& c, const std::string& codePage, const char* op
   return RFC_OK;
 }
 
+// RfcListen and RfcListenWait: a wait of the given length for the reply of the running call, one that
+// RfcWakeListen can end when wakeable.
+RFC_RC Listen(RFC_HANDLE handle, const char* op, std::chrono::milliseconds wait, bool wakeable) {
+  auto c = Find(handle, op);
+  if (!c) return RFC_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(c->mutex);
+  if (c->state == Connection::State::kBroken)
+    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " to " + c->target + " is closed");
+  if (c->state != Connection::State::kCallSent)
+    return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
+  if (!wakeable) return c->reader->poll(wait) ? RFC_OK : RFC_RETRY;
+  if (c->reader->buffered()) return RFC_OK;
+  return c->listenWake.wait(c->socket.fd(), wait) == rfc::net::WakeEvent::Woken::kReadable ? RFC_OK : RFC_RETRY;
+}
+
 }  // namespace
 }  // namespace vxrfc
 
@@ -893,16 +911,25 @@ RFC_API RFC_RC RfcCall(RFC_HANDLE handle, const char* function, const RFC_PARAME
 }
 
 RFC_API RFC_RC RfcListen(RFC_HANDLE handle) {
-  const char* op = "RfcListen";
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (c->state == Connection::State::kBroken)
-    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " to " + c->target + " is closed");
-  if (c->state != Connection::State::kCallSent)
-    return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
   // A short wait: a quick reply is seen at once, and the caller's pause stays its own.
-  return c->reader->poll(std::chrono::milliseconds(1)) ? RFC_OK : RFC_RETRY;
+  return vxrfc::Listen(handle, "RfcListen", std::chrono::milliseconds(1), false);
+}
+
+RFC_API RFC_RC RfcListenWait(RFC_HANDLE handle, unsigned milliseconds) {
+  const unsigned longest = static_cast<unsigned>(std::numeric_limits<int>::max());  // what poll takes
+  return vxrfc::Listen(handle, "RfcListenWait", std::chrono::milliseconds(std::min(milliseconds, longest)), true);
+}
+
+RFC_API RFC_RC RfcWakeListen(RFC_HANDLE handle) {
+  std::shared_ptr<Connection> c;
+  {
+    std::lock_guard<std::mutex> lock(vxrfc::g_handlesMutex);
+    auto it = vxrfc::g_handles.find(handle);
+    if (it == vxrfc::g_handles.end()) return RFC_INVALID_HANDLE;
+    c = it->second;
+  }
+  c->listenWake.signal();
+  return RFC_OK;
 }
 
 RFC_API RFC_RC RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {

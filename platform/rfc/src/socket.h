@@ -99,6 +99,7 @@ class MessageReader {
   ReadStatus next(wire::MessageType* type, std::string_view* body, Clock::time_point deadline,
                   std::string* error);
   bool poll(std::chrono::milliseconds timeout) { return frames_.poll(timeout); }
+  bool buffered() const { return frames_.buffered(); }
 
  private:
   FrameReader frames_;
