@@ -92,19 +92,4 @@ TEST(FixedAndScientificText, WriteWhatPrintfWritesInTheCLocale) {
   EXPECT_EQ(vxnumbers::FixedText(1.5, -3), "2") << "negative counts are taken as 0, rounding half to even";
 }
 
-TEST(ShortestText, ReadsBackAsTheSameValue) {
-  const struct {
-    double value;
-    const char* text;
-  } cases[] = {{0.1, "0.1"}, {-1.5, "-1.5"}, {1e300, "1e+300"}, {100.0, "100"}, {-0.0, "-0"}};
-  for (const auto& c : cases) EXPECT_EQ(vxnumbers::ShortestText(c.value), c.text);
-  for (double v : kValues) {
-    if (std::isnan(v)) continue;
-    double back = 0;
-    const std::string text = vxnumbers::ShortestText(v);
-    EXPECT_EQ(vxnumbers::ReadDouble(text.c_str(), &back), text.size()) << text;
-    EXPECT_EQ(Bits(back), Bits(v)) << text;
-  }
-}
-
 }  // namespace

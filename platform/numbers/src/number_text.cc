@@ -85,8 +85,4 @@ std::string ScientificText(double value, int decimals) {
   return text;
 }
 
-std::string ShortestText(double value) {
-  return Formatted([&](char* first, char* last) { return std::to_chars(first, last, value); });
-}
-
 }  // namespace vxnumbers

@@ -262,7 +262,11 @@ void CopyPadded(char* dst, size_t dstLength, std::string_view text, char pad) {
   std::memset(dst + n, pad, dstLength - n);
 }
 
-std::string FloatText(double v) { return vxnumbers::ShortestText(v); }
+std::string FloatText(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
 
 }  // namespace
 

@@ -23,9 +23,6 @@ std::string FixedText(double value, int decimals);
 // as "%.*E" writes it in the "C" locale ("1.5000E+00", "INF", "NAN").
 std::string ScientificText(double value, int decimals);
 
-// The shortest text that reads back as the same value ("0.1", "1e+300").
-std::string ShortestText(double value);
-
 }  // namespace vxnumbers
 
 #endif  // VXNUMBERS_NUMBER_TEXT_H
