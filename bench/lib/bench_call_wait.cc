@@ -1,23 +1,25 @@
-// How soon a call sees its reply: CBapiFunction::CallReceive of STFC_PERFORMANCE returning 1,000
-// rows of 332 bytes against RfcCallReceive of the same call on the same connection, both against
-// the sandbox in this process and measured in the same run (medians).
+// How soon a call sees its reply: CBapiFunction::CallReceive of a call whose partner takes a little
+// over a millisecond to answer with 1,000 rows, against RfcCallReceive of the same call on the same
+// connection, measured in the same run (medians). The partner is a runtime server in this process.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <rfc/rfc.h>
-#include <vxsandbox/sandbox.h>
+#include <rfc/server.h>
 
+#include <vorlinkex/cbapicatalog.h>
 #include <vorlinkex/cbapifunc.h>
 #include <vorlinkex/cbapisimp.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kRows = 1000;
+constexpr unsigned kRowLength = 100;
 
 double MedianMs(std::vector<double> v)
 {
@@ -36,9 +38,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::printf("usage: bench_call_wait [calls]\n"
-                    "Starts the sandbox on a loopback port and measures CallReceive of STFC_PERFORMANCE returning\n"
-                    "1,000 rows against RfcCallReceive of the same call (default 200 calls each); prints one\n"
-                    "summary line.\n");
+                    "Measures CallReceive of a call answered after a little over a millisecond with 1,000 rows\n"
+                    "against RfcCallReceive of the same call (default 200 calls each); prints one summary line.\n");
         return 0;
     }
     const int calls = argc > 1 ? std::atoi(argv[1]) : 200;
@@ -46,66 +47,77 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_call_wait: calls must be at least 3, got '%s'\n", argv[1]);
         return 2;
     }
-    std::optional<std::filesystem::path> config = vxsandbox::FindDefaultConfig(argv[0]);
-    if (!config) {
-        std::fprintf(stderr, "bench_call_wait: no sandbox configuration found\n");
-        return 1;
-    }
-    vxsandbox::SandboxOptions options;
-    options.port = 0;
-    vxsandbox::Sandbox sandbox(vxsandbox::SandboxConfig::Load(*config), options);
-    sandbox.Start();
-    const std::string connect = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(sandbox.port()) +
-                                " CLIENT=001 USER=DEMO PASSWD=Welcome1 LANG=E";
+
+    rfc::ServerOptions o;
+    o.onLogon = [](const rfc::LogonRequest&) { return rfc::LogonDecision::Accept(); };
+    rfc::Server server(o);
+    rfc::Parameter rows;
+    rows.name = "ROWS";
+    rows.direction = rfc::Direction::kTable;
+    rows.layout = std::make_shared<rfc::Layout>(
+        rfc::Layout::Natural("ZROW100", {{"LINE", rfc::FieldType::kChar, 0, kRowLength, 0}}));
+    server.addFunction({"Z_ROWS", {rows}, {}}, [](rfc::CallContext& ctx) {
+        const Clock::time_point until = Clock::now() + std::chrono::microseconds(1200);
+        while (Clock::now() < until) {
+        }
+        rfc::TableRef t = ctx.table("ROWS");
+        for (int i = 0; i < kRows; ++i)
+            std::memset(t.append().data(), 'a' + i % 26, kRowLength);
+    });
+    server.start();
+    const std::string connect =
+        "GWHOST=127.0.0.1 GWSERV=" + std::to_string(server.port()) + " USER=BENCH PASSWD=x LCHECK=1";
     RFC_ERROR_INFO_EX error;
     const RFC_HANDLE h = RfcOpenEx(connect.c_str(), &error);
     if (h == 0) {
-        std::fprintf(stderr, "bench_call_wait: cannot connect to the sandbox: %s\n", error.message);
+        std::fprintf(stderr, "bench_call_wait: open failed: %s\n", error.message);
         return 1;
     }
 
     std::vector<double> libraryMs, runtimeMs;
     {
-        WQFSmartPointer<CBapiFunction> f(new CBapiFunction(h, "STFC_PERFORMANCE"));
-        WQFSmartPointer<CBapiImpExp> rows = f->GetImportParam("LGET0332");
-        if (!rows) {
-            std::fprintf(stderr, "bench_call_wait: STFC_PERFORMANCE has no LGET0332\n");
-            return 1;
-        }
-        static_cast<CBapiSimple*>(rows.get())->Value() = "1000";
+        const CParameter table = {"ROWS", kRowLength, 1, 1, 0};
+        BAPIFIELDINFO field;
+        std::memset(&field, 0, sizeof(field));
+        std::strcpy(field.name, "LINE");
+        field.nType = BTYPE_CHAR;
+        field.nLength = (int32_t)kRowLength;
+        WQFSmartPointer<CBapiFunction> f(new CBapiFunction(h, "Z_ROWS", NULL, 0, &table, 1, &field, (FunctionType)0));
         char* exception = NULL;
         for (int i = 0; i < calls; ++i) {
             const Clock::time_point t0 = Clock::now();
             f->CallReceive(exception, 1);
             libraryMs.push_back(Ms(Clock::now() - t0));
         }
-        if (f->GetTableParam("ETAB0332")->GetRowCount() != 1000) {
-            std::fprintf(stderr, "bench_call_wait: %u rows arrived, 1000 expected\n",
-                         f->GetTableParam("ETAB0332")->GetRowCount());
+        if (f->GetTableParam("ROWS")->GetRowCount() != (unsigned)kRows) {
+            std::fprintf(stderr, "bench_call_wait: %u rows arrived, %d expected\n",
+                         f->GetTableParam("ROWS")->GetRowCount(), kRows);
             return 1;
         }
     }
 
-    const RFC_TYPE_ELEMENT elements[] = {{"ROWNO", RFCTYPE_NUM, 10, 0}, {"TEXT", RFCTYPE_CHAR, 322, 0}};
+    const RFC_TYPE_ELEMENT element = {"LINE", RFCTYPE_CHAR, kRowLength, 0};
     RFC_TYPEHANDLE type = 0;
-    RfcInstallStructure("PERF_0332", elements, 2, &type);
-    char count[9];
-    std::memcpy(count, "000001000", 9);
-    RFC_PARAMETER exporting[] = {{"LGET0332", 8, RFCTYPE_NUM, 9, count}, {nullptr, 0, 0, 0, nullptr}};
-    RFC_TABLE tables[] = {{"ETAB0332", 8, type, 332, ItCreate("ETAB0332", 332, 0, 0), RFC_ITMODE_BYREFERENCE},
+    RfcInstallStructure("ZROW100", &element, 1, &type);
+    RFC_TABLE tables[] = {{"ROWS", 4, type, kRowLength, ItCreate("ROWS", kRowLength, 0, 0), RFC_ITMODE_BYREFERENCE},
                           {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
     for (int i = 0; i < calls; ++i) {
+        ItFree(tables[0].ithandle);   // the rows of the last reply would travel with the call
         const Clock::time_point t0 = Clock::now();
-        if (RfcCallReceive(h, "STFC_PERFORMANCE", exporting, nullptr, tables, nullptr) != RFC_OK) {
+        if (RfcCallReceive(h, "Z_ROWS", nullptr, nullptr, tables, nullptr) != RFC_OK) {
             RfcLastErrorEx(&error);
             std::fprintf(stderr, "bench_call_wait: RfcCallReceive failed: %s\n", error.message);
             return 1;
         }
         runtimeMs.push_back(Ms(Clock::now() - t0));
     }
+    if (ItFill(tables[0].ithandle) != (unsigned)kRows) {
+        std::fprintf(stderr, "bench_call_wait: %u rows arrived, %d expected\n", ItFill(tables[0].ithandle), kRows);
+        return 1;
+    }
     ItDelete(tables[0].ithandle);
     RfcClose(h);
-    sandbox.Stop();
+    server.stop();
 
     const double library = MedianMs(libraryMs), runtime = MedianMs(runtimeMs);
     std::printf("CallReceive of a 1,000-row call (baseline: RfcCallReceive of the same call): %.2f ms; "
