@@ -29,6 +29,29 @@ void StoreValue(void* p, T v)
     memcpy(p, &v, sizeof(T));
 }
 
+// memmove for the short texts of most fields without a library call: both ends are loaded before
+// anything is stored, so source and target may overlap.
+inline void MoveBytes(void* pTo, const void* pFrom, size_t n)
+{
+    unsigned char* d = static_cast<unsigned char*>(pTo);
+    const unsigned char* s = static_cast<const unsigned char*>(pFrom);
+    if (n >= 16 && n <= 32) {
+        unsigned char head[16], tail[16];
+        memcpy(head, s, 16);
+        memcpy(tail, s + n - 16, 16);
+        memcpy(d, head, 16);
+        memcpy(d + n - 16, tail, 16);
+    } else if (n >= 8 && n < 16) {
+        uint64_t head, tail;
+        memcpy(&head, s, 8);
+        memcpy(&tail, s + n - 8, 8);
+        memcpy(d, &head, 8);
+        memcpy(d + n - 8, &tail, 8);
+    } else {
+        memmove(d, s, n);
+    }
+}
+
 void ReverseBytes(unsigned char* p, size_t n)
 {
     for (size_t i = 0; i < n / 2; ++i) {
@@ -391,7 +414,7 @@ CBapiData& CBapiData::operator=(const char* s)
             n = L;
         }
         // s may lie inside the field itself: move it before blanking the rest.
-        memmove(m_pData, s, n);
+        MoveBytes(m_pData, s, n);
         if (n < L)
             memset(static_cast<char*>(m_pData) + n, ' ', L - n);
         return *this;
@@ -630,7 +653,7 @@ CBapiData::operator const char*() const
         size_t n = (size_t)L;
         while (n > 0 && p[n - 1] == ' ')
             --n;
-        memcpy(out, p, n);
+        MoveBytes(out, p, n);
         out[n] = '\0';
         return out;
     }

@@ -281,7 +281,9 @@ CBapiData& CBapiTable::GetData(void* pRow, const BAPIFIELDINFO* pInfo)
 
 CBapiData& CBapiTable::GetData(void* pRow, int nColumn)
 {
-    return GetData(pRow, GetFieldInfo(nColumn));
+    // The column index directly; a column without a description takes the traced lookup.
+    const CBapiFieldInfo* pSlot = nColumn >= 0 && (size_t)nColumn < m_slots.size() ? m_slots[(size_t)nColumn] : NULL;
+    return GetData(pRow, pSlot != NULL ? pSlot->GetFieldInfo() : GetFieldInfo(nColumn));
 }
 
 CBapiData& CBapiTable::GetData(void* pRow, const char* name)

@@ -526,6 +526,29 @@ TEST_F(TypedValue, OneViewAcrossFieldsOfOtherSizes)
     EXPECT_EQ(AssertText([&] { (void)(const char*)view; }), "WQF_ASSERT(m_pData != NULL);");
 }
 
+// A text that lies in the field's own record, before or inside the field, of the lengths the short
+// copies handle and beyond: it arrives whole, as a copy through a buffer would put it.
+TEST_F(TypedValue, TextFromTheFieldsOwnRecord)
+{
+    const std::string original = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";   // 50 characters
+    struct Case {
+        int nField;    // field offset in the record
+        int nLength;   // field length
+        int nText;     // where the text starts
+    };
+    const Case cases[] = {{0, 40, 1}, {0, 40, 9}, {0, 40, 25}, {0, 40, 36}, {5, 30, 0}, {10, 12, 2}, {2, 45, 0}};
+    for (const Case& c : cases) {
+        std::vector<char> record(original.begin(), original.end());
+        record.push_back('\0');
+        CBapiData view(1);
+        view.SetAttributes(record.data() + c.nField, BTYPE_CHAR, c.nLength, 0);
+        std::string text = original.substr((size_t)c.nText).substr(0, (size_t)c.nLength);
+        view = (const char*)(record.data() + c.nText);
+        text.resize((size_t)c.nLength, ' ');
+        EXPECT_EQ(std::string(record.data() + c.nField, (size_t)c.nLength), text) << c.nField << " " << c.nText;
+    }
+}
+
 TEST_F(TypedValue, RawCopies)
 {
     Bytes bytes(4, 0);
