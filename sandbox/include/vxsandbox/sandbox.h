@@ -18,6 +18,8 @@
 
 namespace vxsandbox {
 
+class OlapService;
+
 struct SandboxOptions {
   std::string address = "127.0.0.1";
   int port = -1;  // -1: 3300 + the system number; 0: an ephemeral port
@@ -43,6 +45,7 @@ class Sandbox {
   const Repository& repository() const { return *repository_; }
   UserStore& users() { return *users_; }
   const TicketService& tickets() const { return tickets_; }
+  OlapService& olap() { return *olap_; }
 
  private:
   rfc::FunctionInterface InterfaceOf(const FunctionModule& fm) const;
@@ -56,6 +59,7 @@ class Sandbox {
   std::unique_ptr<Repository> repository_;
   std::unique_ptr<UserStore> users_;
   TicketService tickets_;
+  std::unique_ptr<OlapService> olap_;  // the model of repository/olap, datasets by session
   std::unique_ptr<rfc::Server> server_;
 };
 
