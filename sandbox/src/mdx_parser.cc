@@ -78,7 +78,7 @@ std::vector<Token> Lex(std::string_view text) {
     } else if (IsWordChar(c)) {
       size_t j = i;
       bool digits = true;
-      while (j < text.size() && IsWordChar(text[j])) digits = digits && std::isdigit(static_cast<unsigned char>(text[j++]));
+      for (; j < text.size() && IsWordChar(text[j]); ++j) digits = digits && std::isdigit(static_cast<unsigned char>(text[j]));
       t.kind = digits ? Tok::kNumber : Tok::kWord;
       t.text = Upper(text.substr(i, j - i));
       i = j;
@@ -97,7 +97,7 @@ std::string Describe(const Token& t) {
   switch (t.kind) {
     case Tok::kEnd: return "the end of the statement";
     case Tok::kName: return "[" + t.text + "]";
-    default: return t.text.empty() ? "\"" + std::string(1, "   {}(),.;"[static_cast<int>(t.kind)]) + "\"" : t.text;
+    default: return t.text.empty() ? "\"" + std::string(1, "    {}(),.;"[static_cast<int>(t.kind)]) + "\"" : t.text;
   }
 }
 
