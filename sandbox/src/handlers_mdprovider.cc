@@ -18,16 +18,32 @@ bool Same(const std::string& restriction, const std::string& value) {
   return restriction.empty() || restriction == NormalisedName(value);
 }
 
-// The cubes that CAT_NAM and CUBE_NAM allow; a named cube that does not exist is refused.
-std::vector<const OlapCube*> Cubes(const OlapService& olap, const rfc::CallContext& ctx) {
-  std::string catalog = NameImport(ctx, "CAT_NAM");
-  std::string cube = NameImport(ctx, "CUBE_NAM");
+// The restrictions a module takes on which cubes and dimensions it describes; each module has
+// its own subset of these imports.
+struct Scope {
+  std::string catalog, cube, dimension, hierarchy;
+};
+enum ScopeImports { kCatalog = 1, kDimension = 2, kHierarchy = 4 };
+
+Scope ReadScope(const rfc::CallContext& ctx, int imports) {
+  Scope s;
+  s.cube = NameImport(ctx, "CUBE_NAM");
+  if (imports & kCatalog) s.catalog = NameImport(ctx, "CAT_NAM");
+  if (imports & kDimension) s.dimension = NameImport(ctx, "DIM_UNAM");
+  if (imports & kHierarchy) s.hierarchy = NameImport(ctx, "HRY_UNAM");
+  return s;
+}
+
+// The cubes the scope allows; a named cube that does not exist is refused.
+std::vector<const OlapCube*> Cubes(const OlapService& olap, const Scope& s) {
   std::vector<const OlapCube*> cubes;
   for (const auto& c : olap.model().cubes())
-    if (Same(catalog, c->catalog) && (cube.empty() || cube == NormalisedName(c->name) || cube == NormalisedName(c->query)))
+    if (Same(s.catalog, c->catalog) &&
+        (s.cube.empty() || s.cube == NormalisedName(c->name) || s.cube == NormalisedName(c->query)))
       cubes.push_back(c.get());
-  if (!cube.empty() && cubes.empty())
-    throw OlapRefusal{OlapMessage::kNoCube, "Cube " + cube + " does not exist" + (catalog.empty() ? "" : " in catalog " + catalog),
+  if (!s.cube.empty() && cubes.empty())
+    throw OlapRefusal{OlapMessage::kNoCube,
+                      "Cube " + s.cube + " does not exist" + (s.catalog.empty() ? "" : " in catalog " + s.catalog),
                       "CUBE_NAM"};
   return cubes;
 }
@@ -67,7 +83,7 @@ void GetCubes(OlapService& olap, rfc::CallContext& ctx) {
   rfc::TableRef rows = ctx.table("CUBES");
   rows.clear();
   std::string type = NameImport(ctx, "CUBE_TYPE");
-  for (const OlapCube* c : Cubes(olap, ctx)) {
+  for (const OlapCube* c : Cubes(olap, ReadScope(ctx, kCatalog))) {
     if (!Same(type, "QUERY")) continue;
     rfc::RecordRef r = rows.append();
     CubeColumns(r, *c);
@@ -80,15 +96,12 @@ void GetCubes(OlapService& olap, rfc::CallContext& ctx) {
   }
 }
 
-// Calls each (cube, dimension index) that the cube and dimension imports allow.
-void ForEachDimension(const OlapService& olap, const rfc::CallContext& ctx,
-                      const std::function<void(const OlapCube&, size_t)>& each) {
-  std::string unique = NameImport(ctx, "DIM_UNAM");
-  std::string hierarchy = ctx.supplied("HRY_UNAM") ? NameImport(ctx, "HRY_UNAM") : "";
-  for (const OlapCube* c : Cubes(olap, ctx))
+// Calls each (cube, dimension index) that the scope allows.
+void ForEachDimension(const OlapService& olap, const Scope& s, const std::function<void(const OlapCube&, size_t)>& each) {
+  for (const OlapCube* c : Cubes(olap, s))
     for (size_t d = 0; d < c->dimensions.size(); ++d) {
       const OlapDimension& dim = *c->dimensions[d];
-      if (Same(unique, dim.uniqueName) && Same(hierarchy, HierarchyOf(dim).uniqueName)) each(*c, d);
+      if (Same(s.dimension, dim.uniqueName) && Same(s.hierarchy, HierarchyOf(dim).uniqueName)) each(*c, d);
     }
 }
 
@@ -97,7 +110,7 @@ void GetDimensions(OlapService& olap, rfc::CallContext& ctx) {
   rows.clear();
   std::string name = NameImport(ctx, "DIM_NAM");
   bool onlyStructures = FlagImport(ctx, "ONLY_STRUCTURES");
-  ForEachDimension(olap, ctx, [&](const OlapCube& c, size_t d) {
+  ForEachDimension(olap, ReadScope(ctx, kCatalog | kDimension), [&](const OlapCube& c, size_t d) {
     const OlapDimension& dim = *c.dimensions[d];
     if (!Same(name, dim.name) || (onlyStructures && dim.type != OlapDimensionType::kMeasures)) return;
     rfc::RecordRef r = rows.append();
@@ -118,7 +131,7 @@ void GetHierarchies(OlapService& olap, rfc::CallContext& ctx) {
   rfc::TableRef rows = ctx.table("HIERARCHIES");
   rows.clear();
   std::string name = NameImport(ctx, "HRY_NAM");
-  ForEachDimension(olap, ctx, [&](const OlapCube& c, size_t d) {
+  ForEachDimension(olap, ReadScope(ctx, kCatalog | kDimension | kHierarchy), [&](const OlapCube& c, size_t d) {
     const OlapDimension& dim = *c.dimensions[d];
     if (!Same(name, dim.name)) return;
     bool measures = dim.type == OlapDimensionType::kMeasures;
@@ -142,7 +155,7 @@ void GetLevels(OlapService& olap, rfc::CallContext& ctx) {
   rows.clear();
   std::string unique = NameImport(ctx, "LVL_UNAM");
   std::string name = NameImport(ctx, "LVL_NAM");
-  ForEachDimension(olap, ctx, [&](const OlapCube& c, size_t d) {
+  ForEachDimension(olap, ReadScope(ctx, kCatalog | kDimension | kHierarchy), [&](const OlapCube& c, size_t d) {
     const OlapDimension& dim = *c.dimensions[d];
     for (size_t l = 0; l < dim.levels.size(); ++l) {
       const OlapLevel& level = dim.levels[l];
@@ -171,7 +184,7 @@ void GetMeasures(OlapService& olap, rfc::CallContext& ctx) {
   ctx.table("AGGR_EXCEPTIONAL").clear();  // every measure sums over every dimension
   std::string unique = NameImport(ctx, "MES_UNAM");
   std::string name = NameImport(ctx, "MES_NAM");
-  for (const OlapCube* c : Cubes(olap, ctx))
+  for (const OlapCube* c : Cubes(olap, ReadScope(ctx, kCatalog)))
     for (const OlapMeasure& m : c->measures) {
       if (!Same(unique, m.uniqueName) || !Same(name, m.name)) continue;
       rfc::RecordRef r = rows.append();
@@ -312,7 +325,7 @@ void GetMembers(OlapService& olap, rfc::CallContext& ctx) {
 
   // The members in order, before paging.
   std::vector<std::pair<const OlapDimension*, int>> found;
-  ForEachDimension(olap, ctx, [&](const OlapCube& c, size_t d) {
+  ForEachDimension(olap, ReadScope(ctx, kCatalog | kDimension | kHierarchy), [&](const OlapCube& c, size_t d) {
     const OlapDimension& dim = *c.dimensions[d];
     std::vector<int> candidates;
     if (!unique.empty()) {
@@ -372,7 +385,7 @@ void GetProperties(OlapService& olap, rfc::CallContext& ctx) {
   std::string name = NameImport(ctx, "PRPTY_NAM");
   std::string member = NameImport(ctx, "MEM_UNAM");
   std::string levelUnique = NameImport(ctx, "LVL_UNAM");
-  ForEachDimension(olap, ctx, [&](const OlapCube& c, size_t d) {
+  ForEachDimension(olap, ReadScope(ctx, kCatalog | kDimension | kHierarchy), [&](const OlapCube& c, size_t d) {
     const OlapDimension& dim = *c.dimensions[d];
     int memberLevel = -1;
     if (!member.empty()) {
@@ -410,7 +423,7 @@ void GetProperties(OlapService& olap, rfc::CallContext& ctx) {
 void GetVariables(OlapService& olap, rfc::CallContext& ctx) {
   rfc::TableRef rows = ctx.table("VARIABLES");
   rows.clear();
-  for (const OlapCube* c : Cubes(olap, ctx))
+  for (const OlapCube* c : Cubes(olap, ReadScope(ctx, kCatalog)))
     for (size_t i = 0; i < c->variables.size(); ++i) {
       const OlapVariable& v = c->variables[i];
       const OlapDimension& dim = *c->dimensions[static_cast<size_t>(v.dimension)];
@@ -447,7 +460,7 @@ void ResolveNames(OlapService& olap, rfc::CallContext& ctx) {
     r.field("OBJ_UNAM").setText(unique);
     r.field("IOBJNM").setText(object);
   };
-  for (const OlapCube* c : Cubes(olap, ctx))
+  for (const OlapCube* c : Cubes(olap, ReadScope(ctx, 0)))
     for (const OlapDimension* d : c->dimensions) {
       add(1, d->uniqueName, d->name);
       add(2, d->uniqueName, d->name);

@@ -17,6 +17,7 @@
 #include <vxsandbox/olap_model.h>
 #include <vxsandbox/sandbox.h>
 
+#include <vorlinkex/cbapiexception.h>
 #include <vorlinkex/cbapifunc.h>
 #include <vorlinkex/cbapireturn.h>
 #include <vorlinkex/cbapisimp.h>
@@ -113,7 +114,13 @@ public:
     Bapi& Run()
     {
         char* exception = NULL;
-        EXPECT_EQ(1, m_f->CallReceive(exception, 1)) << m_f->GetFunctionName();
+        try {
+            EXPECT_EQ(1, m_f->CallReceive(exception, 1)) << m_f->GetFunctionName();
+        } catch (CBapiException& e) {
+            ADD_FAILURE() << m_f->GetFunctionName() << ": " << e.GetRfcKey().c_str() << ": " << e.GetRfcMessage().c_str();
+        } catch (const char* text) {
+            ADD_FAILURE() << m_f->GetFunctionName() << ": " << text;
+        }
         return *this;
     }
 
