@@ -332,7 +332,7 @@ class OlapModelLoader {
         measure.uniqueName = "[Measures]." + Bracketed(*name);
         measure.currency = r.String(m, "currency", me, false).value_or("");
         measure.unit = r.String(m, "unit", me, false).value_or("");
-        measure.decimals = static_cast<int>(r.Integer(m, "decimals", me).value_or(0));
+        measure.decimals = static_cast<int>(r.Integer(m, "decimals", me, false).value_or(0));
         if (!IsPlainName(*name, kMaxNameLength)) r.Problem(me, "a measure name is 1 to 30 characters of A-Z, 0-9, _ and /");
         if (dim->FindMember(measure.uniqueName) >= 0) r.Problem(me, "is declared twice");
         if (measure.currency.size() > 5 || measure.unit.size() > 3 || (!measure.currency.empty() && !measure.unit.empty()))
