@@ -126,6 +126,11 @@ public final class BapiFunction implements AutoCloseable {
         return true;
     }
 
+    /** Whether a call of this function is running on some thread. */
+    public synchronized boolean isExecuting() {
+        return executing;
+    }
+
     public synchronized boolean isClosed() {
         return !handle.isOpen();
     }

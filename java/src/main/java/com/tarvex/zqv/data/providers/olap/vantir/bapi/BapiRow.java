@@ -221,14 +221,14 @@ public final class BapiRow {
         }
     }
 
-    /** Sets a TIME field; {@code null} writes the initial time. */
+    /** Sets a TIME field; {@code null} writes blanks (six zeros are midnight). */
     public void setTime(String field, LocalTime value) {
         synchronized (table) {
             FieldCodec.setTime(buffer, fieldNamed(field), value);
         }
     }
 
-    /** Sets a TIME field; {@code null} writes the initial time. */
+    /** Sets a TIME field; {@code null} writes blanks (six zeros are midnight). */
     public void setTime(BapiField field, LocalTime value) {
         synchronized (table) {
             FieldCodec.setTime(buffer, own(field), value);

@@ -138,6 +138,7 @@ public final class BapiTable extends FunctionPart {
     }
 
     private BapiRow view(int index, ByteBuffer buffer) throws JBapiException {
+        fields();
         if (buffer == null || buffer.capacity() != rowLength()) {
             throw new IllegalStateException("row " + index + " of " + handle.what() + " came without its "
                     + rowLength() + " bytes");

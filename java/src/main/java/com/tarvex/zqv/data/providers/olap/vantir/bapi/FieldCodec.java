@@ -3,6 +3,8 @@ package com.tarvex.zqv.data.providers.olap.vantir.bapi;
 import java.math.BigDecimal;
 import java.math.BigInteger;
 import java.nio.ByteBuffer;
+import java.nio.charset.CharacterCodingException;
+import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
 import java.time.DateTimeException;
 import java.time.LocalDate;
@@ -238,10 +240,10 @@ final class FieldCodec {
                 : String.format("%04d%02d%02d", value.getYear(), value.getMonthValue(), value.getDayOfMonth()));
     }
 
-    /** A {@code null} time writes the initial time, six zeros. */
+    /** A {@code null} time writes blanks: six zeros are midnight. */
     static void setTime(ByteBuffer row, BapiField f, LocalTime value) {
         requireWritable(f, BapiFieldType.TIME, "a time");
-        putAscii(row, f, value == null ? "000000"
+        putAscii(row, f, value == null ? "      "
                 : String.format("%02d%02d%02d", value.getHour(), value.getMinute(), value.getSecond()));
     }
 
@@ -300,54 +302,63 @@ final class FieldCodec {
     }
 
     /**
-     * UTF-8, standard or the JVM's modified form (a two-byte zero, surrogates as three bytes each), or
-     * else ISO-8859-1, so that no byte is lost and no text ends early.
+     * The JVM's modified UTF-8 (a two-byte zero, surrogates as three bytes each) as it is, else
+     * standard UTF-8, else ISO-8859-1: so that no byte is lost and no text ends early.
      */
     static String decode(byte[] b, int n) {
-        StringBuilder out = new StringBuilder(n);
+        String modified = decodeModified(b, n);
+        if (modified != null) {
+            return modified;
+        }
+        try {
+            return StandardCharsets.UTF_8.newDecoder().onMalformedInput(CodingErrorAction.REPORT)
+                    .onUnmappableCharacter(CodingErrorAction.REPORT).decode(ByteBuffer.wrap(b, 0, n)).toString();
+        } catch (CharacterCodingException e) {
+            return new String(b, 0, n, StandardCharsets.ISO_8859_1);
+        }
+    }
+
+    /** One to three bytes per UTF-16 unit, shortest forms only, NUL as C0 80; {@code null} otherwise. */
+    private static String decodeModified(byte[] b, int n) {
+        char[] out = new char[n];
+        int units = 0;
         int i = 0;
         while (i < n) {
             int c = b[i] & 0xFF;
-            int need;
-            int min;
-            int cp;
             if (c < 0x80) {
-                out.append((char) c);
+                out[units++] = (char) c;
                 i++;
                 continue;
-            } else if (c >= 0xC0 && c < 0xE0) {
+            }
+            int need;
+            int unit;
+            if (c >= 0xC0 && c <= 0xDF) {
                 need = 1;
-                min = 0x80;
-                cp = c & 0x1F;
-            } else if (c >= 0xE0 && c < 0xF0) {
+                unit = c & 0x1F;
+            } else if (c >= 0xE0 && c <= 0xEF) {
                 need = 2;
-                min = 0x800;
-                cp = c & 0x0F;
-            } else if (c >= 0xF0 && c < 0xF5) {
-                need = 3;
-                min = 0x10000;
-                cp = c & 0x07;
+                unit = c & 0x0F;
             } else {
-                return new String(b, 0, n, StandardCharsets.ISO_8859_1);
+                return null;
             }
             if (i + need >= n) {
-                return new String(b, 0, n, StandardCharsets.ISO_8859_1);
+                return null;
             }
             for (int k = 1; k <= need; k++) {
                 int cc = b[i + k] & 0xFF;
                 if ((cc & 0xC0) != 0x80) {
-                    return new String(b, 0, n, StandardCharsets.ISO_8859_1);
+                    return null;
                 }
-                cp = (cp << 6) | (cc & 0x3F);
+                unit = (unit << 6) | (cc & 0x3F);
             }
-            boolean modifiedZero = need == 1 && cp == 0;
-            if ((cp < min && !modifiedZero) || cp > 0x10FFFF) {
-                return new String(b, 0, n, StandardCharsets.ISO_8859_1);
+            boolean shortest = need == 1 ? unit >= 0x80 || (unit == 0 && c == 0xC0) : unit >= 0x800;
+            if (!shortest) {
+                return null;
             }
-            out.appendCodePoint(cp);
+            out[units++] = (char) unit;
             i += need + 1;
         }
-        return out.toString();
+        return new String(out, 0, units);
     }
 
     private static void putText(ByteBuffer row, BapiField f, byte[] bytes, String value) {
