@@ -32,6 +32,27 @@ bool ReadReturn(CBapiFunction* pFunction, I18NString& type, I18NString& number, 
     return true;
 }
 
+typedef WQFSmartPointer<CBapiImpExp> (CBapiFunction::*ParameterLookup)(const char*);
+
+// A handle to the import or export parameter of that name, 0 without an exception when there is none.
+jlong ParameterHandle(JNIEnv* env, jlong function, jstring name, ParameterLookup lookup)
+{
+    CBapiFunction* pFunction = Function(function);
+    jlong handle = 0;
+    if (pFunction == NULL)
+        return handle;
+    JBapiMapFailures(env, [&] {
+        JBapiJavaText chars(env, name);
+        if (!chars.IsValid() || chars.HasNul())
+            return;
+        WQFSmartPointer<CBapiImpExp> param = (pFunction->*lookup)(chars.Cstr());
+        chars.Release();
+        if (param)
+            handle = JBapiNewHandle(param);
+    });
+    return handle;
+}
+
 bool IsSuccessType(const I18NString& type)
 {
     return type.empty() || type == "S" || type == "W";
@@ -105,39 +126,13 @@ JNIEXPORT void JNICALL JBAPI_NATIVE(JBapiFunction, setImportParameter)(JNIEnv* e
 JNIEXPORT jlong JNICALL JBAPI_NATIVE(JBapiFunction, getImportParameter)(JNIEnv* env, jclass, jlong function,
                                                                         jstring name)
 {
-    CBapiFunction* pFunction = Function(function);
-    jlong handle = 0;
-    if (pFunction == NULL)
-        return handle;
-    JBapiMapFailures(env, [&] {
-        JBapiJavaText chars(env, name);
-        if (!chars.IsValid() || chars.HasNul())
-            return;
-        WQFSmartPointer<CBapiImpExp> param = pFunction->GetImportParam(chars.Cstr());
-        chars.Release();
-        if (param)
-            handle = JBapiNewHandle(param);
-    });
-    return handle;
+    return ParameterHandle(env, function, name, &CBapiFunction::GetImportParam);
 }
 
 JNIEXPORT jlong JNICALL JBAPI_NATIVE(JBapiFunction, getExportParameter)(JNIEnv* env, jclass, jlong function,
                                                                         jstring name)
 {
-    CBapiFunction* pFunction = Function(function);
-    jlong handle = 0;
-    if (pFunction == NULL)
-        return handle;
-    JBapiMapFailures(env, [&] {
-        JBapiJavaText chars(env, name);
-        if (!chars.IsValid() || chars.HasNul())
-            return;
-        WQFSmartPointer<CBapiImpExp> param = pFunction->GetExportParam(chars.Cstr());
-        chars.Release();
-        if (param)
-            handle = JBapiNewHandle(param);
-    });
-    return handle;
+    return ParameterHandle(env, function, name, &CBapiFunction::GetExportParam);
 }
 
 JNIEXPORT jstring JNICALL JBAPI_NATIVE(JBapiFunction, getExportParameterValue)(JNIEnv* env, jclass,
