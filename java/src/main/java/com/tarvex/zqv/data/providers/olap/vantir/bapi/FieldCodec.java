@@ -9,6 +9,7 @@ import java.nio.charset.StandardCharsets;
 import java.time.DateTimeException;
 import java.time.LocalDate;
 import java.time.LocalTime;
+import java.util.Arrays;
 
 /**
  * Reads and writes one field of a row buffer in its ABAP representation. The buffer is in the
@@ -21,6 +22,7 @@ import java.time.LocalTime;
 final class FieldCodec {
     private static final byte BLANK = ' ';
     private static final char[] HEX = "0123456789ABCDEF".toCharArray();
+    private static final ThreadLocal<byte[]> SCRATCH = ThreadLocal.withInitial(() -> new byte[256]);
 
     private FieldCodec() {
     }
@@ -286,19 +288,33 @@ final class FieldCodec {
 
     /** The field without its trailing blanks, up to its first zero byte. */
     private static String text(ByteBuffer row, BapiField f) {
+        byte[] bytes = scratch(f.length());
+        row.get(f.offset(), bytes, 0, f.length());
         int end = f.length();
-        while (end > 0 && row.get(f.offset() + end - 1) == BLANK) {
+        while (end > 0 && bytes[end - 1] == BLANK) {
             end--;
         }
-        byte[] bytes = new byte[end];
-        row.get(f.offset(), bytes);
+        // The common case costs one decoding: valid UTF-8 without a zero byte. Anything else (a zero
+        // byte, the JVM's own forms, bytes that are no UTF-8) takes the careful way.
+        String s = new String(bytes, 0, end, StandardCharsets.UTF_8);
+        if (s.indexOf('\uFFFD') < 0 && s.indexOf(0) < 0) {
+            return s;
+        }
         int n = 0;
-        boolean ascii = true;
         while (n < end && bytes[n] != 0) {
-            ascii &= bytes[n] > 0;
             n++;
         }
-        return ascii ? new String(bytes, 0, n, StandardCharsets.ISO_8859_1) : decode(bytes, n);
+        return decode(Arrays.copyOf(bytes, n), n);
+    }
+
+    /** This thread's work buffer for a field's bytes, grown to the longest field read so far. */
+    private static byte[] scratch(int length) {
+        byte[] b = SCRATCH.get();
+        if (b.length < length) {
+            b = new byte[Math.max(length, 2 * b.length)];
+            SCRATCH.set(b);
+        }
+        return b;
     }
 
     /**
