@@ -168,7 +168,11 @@ std::string JBapiDescribeCurrentException() noexcept
         try {
             throw;
         } catch (const WQFThrowable& e) {
-            return std::string(e.getThrowableName()) + ": " + e.getMessage().c_str();
+            I18NString message = e.getMessage();
+            std::string text = e.getThrowableName();
+            if (!message.empty())
+                text += std::string(": ") + message.c_str();
+            return text;
         } catch (const std::bad_alloc&) {
             return "Memory Allocation Failure!";
         } catch (const std::exception& e) {
