@@ -239,14 +239,20 @@ final class FieldCodec {
             throw new IllegalArgumentException("field " + f.name() + " takes the years 1 to 9999, not " + value);
         }
         putAscii(row, f, value == null ? "00000000"
-                : String.format("%04d%02d%02d", value.getYear(), value.getMonthValue(), value.getDayOfMonth()));
+                : digits(value.getYear(), 4) + digits(value.getMonthValue(), 2) + digits(value.getDayOfMonth(), 2));
     }
 
     /** A {@code null} time writes blanks: six zeros are midnight. */
     static void setTime(ByteBuffer row, BapiField f, LocalTime value) {
         requireWritable(f, BapiFieldType.TIME, "a time");
         putAscii(row, f, value == null ? "      "
-                : String.format("%02d%02d%02d", value.getHour(), value.getMinute(), value.getSecond()));
+                : digits(value.getHour(), 2) + digits(value.getMinute(), 2) + digits(value.getSecond(), 2));
+    }
+
+    /** A number of 0 or more as ASCII digits, zero-padded to the width, whatever the default locale. */
+    private static String digits(int value, int width) {
+        String d = Integer.toString(value);
+        return "0".repeat(Math.max(0, width - d.length())) + d;
     }
 
     /** Writes raw bytes into a BYTE field; a shorter value is padded with zero bytes. */
