@@ -39,9 +39,10 @@ const char kPassword[] = "Welcome1";
 const char kPasswordVariable[] = "VXBENCH_PASSWORD";
 
 struct Settings {
-    int calls = 200;   // calls per round
-    int rows = 100000; // rows of 1,000 bytes
-    int rounds = 9;
+    int calls = 100;      // calls per round
+    int rows = 100000;    // rows of 1,000 bytes
+    int rounds = 7;       // rounds of reading the rows
+    int callRounds = 21;  // rounds of calls: short and many, as the load of a shared machine swings
 };
 
 double Median(std::vector<double> v)
@@ -258,8 +259,8 @@ bool ParseArguments(int argc, char** argv, Settings* pSettings)
                         "execute of STFC_CONNECTION from Java against CallReceive from C++ (target: ratio at\n"
                         "most 1.2), and reading N rows of 1,000 bytes (default 100000) with the Java API's\n"
                         "typed accessors against the same read in C++ (target: ratio at most 2). Rounds of\n"
-                        "the two alternate; each figure is the median of its rounds (default 9; --calls\n"
-                        "calls per round, default 200). The JVM is %s.\n",
+                        "the two alternate; each figure is the median of its rounds (--rounds reading\n"
+                        "rounds, default 7; 21 rounds of --calls calls, default 100). The JVM is %s.\n",
                         VXBENCH_JAVA);
             return false;
         }
@@ -294,15 +295,16 @@ bool Measure(RFC_HANDLE h, JavaHalf& java, const Settings& s, Results* r)
         if (java.Ask(execute).size() != 1 || java.Ask("read").size() != 3)
             return false;
     }
-    for (int round = 0; round < s.rounds; ++round) {
+    for (int round = 0; round < s.callRounds; ++round) {
         r->cppCall.push_back(CallRound(*ping, s.calls));
         std::vector<double> j = java.Ask(execute);
         if (j.size() != 1)
             return false;
         r->javaCall.push_back(j[0]);
-
+    }
+    for (int round = 0; round < s.rounds; ++round) {
         std::vector<double> c = reader.Round();
-        j = java.Ask("read");
+        std::vector<double> j = java.Ask("read");
         if (c.size() != 3 || j.size() != 3)
             return false;
         if (c[2] != j[2]) {
