@@ -5,6 +5,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <wqf/WQFThrowable.h>
+
 #include "jbapitext.h"
 
 namespace {

@@ -46,6 +46,16 @@ execute_process(
   ERROR_VARIABLE output)
 
 message("${output}")
+
+# Sandboxes of a JVM that died before its shutdown hooks ran.
+file(GLOB leftover_pids ${WORK_DIR}/sandbox-*/sandbox.pid)
+foreach(pid_file ${leftover_pids})
+  file(READ ${pid_file} pid)
+  string(STRIP "${pid}" pid)
+  if(pid MATCHES "^[0-9]+$")
+    execute_process(COMMAND kill -TERM ${pid} OUTPUT_QUIET ERROR_QUIET)
+  endif()
+endforeach()
 string(REGEX MATCHALL "WARNING in native method[^\n]*|WARNING: JNI local refs[^\n]*" warnings "${output}")
 if(warnings)
   list(JOIN warnings "\n  " lines)

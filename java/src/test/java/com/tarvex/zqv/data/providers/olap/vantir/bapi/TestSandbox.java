@@ -142,6 +142,8 @@ public final class TestSandbox {
             throw new IOException("the sandbox did not listen within 30 seconds; its messages are in "
                     + folder.resolve("sandbox.log") + ": " + Files.readString(folder.resolve("sandbox.log")));
         }
+        // Should this JVM die before its shutdown hooks run, the runner stops what the file names.
+        Files.writeString(folder.resolve("sandbox.pid"), Long.toString(process.pid()));
         TestSandbox sandbox = new TestSandbox(kind, process, folder, Integer.parseInt(line));
         Runtime.getRuntime().addShutdownHook(new Thread(sandbox::stop));
         return sandbox;
