@@ -142,7 +142,7 @@ class BapiLifecycleTest {
             CompletableFuture<Void> call = runInOtherThread(f);
             awaitRunning(f);
             f.close();
-            assertTrue(call.isDone(), "close returns once the call has ended");
+            assertFalse(f.isExecuting(), "close returns once the call has ended");
             assertTrue(f.isClosed());
             assertCancelled(call);
             // The connection carries further calls.
