@@ -58,6 +58,7 @@ public:
     }
 
     const vxsandbox::OlapModel& model() const { return *m_model; }
+    uint16_t port() const { return m_sandbox->port(); }
 
 private:
     vxsandbox::SandboxConfig m_config;
