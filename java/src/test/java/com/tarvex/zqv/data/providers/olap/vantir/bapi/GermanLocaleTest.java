@@ -53,6 +53,24 @@ class GermanLocaleTest {
                 written.setDate("DAY", LocalDate.of(2024, 2, 29));
                 seen.put("day", written.getString("DAY"));
             }
+            // Over the wire: a structure filled through the natives and a row through the accessors,
+            // as the sandbox reads them and as they come back.
+            try (BapiConnection c = BapiConnection.open(System.getenv("VXTEST_CONNECT"));
+                    BapiFunction f = c.function("Z_VX_NUMBERS_ECHO")) {
+                BapiStructure numbers = f.importStructure("NUMBERS");
+                numbers.setString("PCK", "1234.56");
+                numbers.setString("INT", "-7");
+                numbers.setString("NUM", "42");
+                numbers.setString("TXT", "x");
+                BapiRow row = f.table("ROWS").appendRow();
+                row.setDouble("FLT", 1.5);
+                row.setBigDecimal("PCK", new BigDecimal("-0.75"));
+                f.execute();
+                seen.put("echoSeen", f.getExport("SEEN"));
+                seen.put("echoBack", f.exportStructure("NUMBERS_BACK").getString("PCK"));
+                BapiRow back = f.table("ROWS").row(0);
+                seen.put("echoRow", back.getDouble("FLT") + " " + back.getBigDecimal("PCK").toPlainString());
+            }
             seen.forEach((name, value) -> System.out.println(name + "=" + value));
         }
     }
@@ -98,7 +116,10 @@ class GermanLocaleTest {
                 "amountFromDecimal=9876543.21",
                 "ratioFromText=0.25",
                 "ratioFromDouble=0.001",
-                "day=20240229");
+                "day=20240229",
+                "echoSeen=FLT=0;PCK=1234.56;INT=-7;NUM=0000000042;TXT=x",
+                "echoBack=1234.56",
+                "echoRow=1.5 -0.75");
         assertEquals(expected, printed.lines().toList(), printed);
     }
 }
