@@ -195,6 +195,8 @@ void Sandbox::Start() {
   o.attributes.kernelRelease = config_.kernelRelease;
   o.attributes.codePage = config_.codePage;
   o.attributes.bytesPerChar = config_.unicode ? 2 : 1;
+  // The repository, users and handlers keep their texts in UTF-8; the wire speaks code_page.
+  o.handlerCodePage = "4110";
   o.onLogon = [this](const rfc::LogonRequest& r) { return Logon(r); };
   o.onTicketLogon = [this](const rfc::LogonRequest& r) { return TicketLogon(r); };
   o.onPasswordChange = [this](const rfc::LogonRequest& r, std::string_view p) { return LogonPasswordChange(r, p); };

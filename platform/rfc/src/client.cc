@@ -371,18 +371,22 @@ RFC_RC BuildValues(Connection& c, const RFC_PARAMETER* list, std::vector<rfc::wi
         return Fail(ErrorKey::kInvalidParameter, "RfcCall", "parameter " + v.name + " has no value or length 0");
       if (v.field.type == rfc::FieldType::kBcd) v.field.decimals = 0;
       v.data.assign(static_cast<const char*>(p->addr), p->leng);
-      if (v.field.type == rfc::FieldType::kChar && c.outbound && c.outbound->active())
-        c.outbound->convertField(static_cast<const char*>(p->addr), p->leng, v.data.data(), p->leng);
+      if (v.field.type == rfc::FieldType::kChar && c.outbound && c.outbound->active()) {
+        v.field.length = p->leng * c.outbound->widening();
+        v.data.resize(v.field.length);
+        c.outbound->convertField(static_cast<const char*>(p->addr), p->leng, v.data.data(), v.field.length);
+      }
     } else if (const rfc::Layout* layout = WireLayout(p->type)) {
       if (p->leng != layout->length() || p->addr == nullptr)
         return Fail(ErrorKey::kInvalidParameter, "RfcCall",
                     "parameter " + v.name + ": length " + std::to_string(p->leng) + " differs from the " +
                         std::to_string(layout->length()) + " bytes of structure " + layout->name());
       v.kind = rfc::wire::ValueKind::kStructure;
-      v.layout = std::make_shared<rfc::Layout>(*layout);
+      v.layout = std::make_shared<rfc::Layout>(rfc::wire::WireLayout(*layout, c.outbound.get()));
       v.data.assign(static_cast<const char*>(p->addr), p->leng);
       if (c.outbound && c.outbound->active()) {
-        rfc::wire::RecordConverter conv(*layout, *layout, c.outbound.get());
+        v.data.assign(v.layout->length(), '\0');
+        rfc::wire::RecordConverter conv(*layout, *v.layout, c.outbound.get());
         conv.convert(static_cast<const char*>(p->addr), v.data.data(), &error);
       }
     } else {
@@ -493,12 +497,13 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
       return Fail(ErrorKey::kUnknownType, op, "table " + h.name + ": type " + std::to_string(t->type) + " is not an installed structure");
     if (layout != nullptr && layout->length() != t->leng)
       return Fail(ErrorKey::kInvalidParameter, op, "table " + h.name + ": row length differs from structure " + layout->name());
-    if (layout != nullptr) h.layout = std::make_shared<rfc::Layout>(*layout);
+    if (layout != nullptr) h.layout = std::make_shared<rfc::Layout>(rfc::wire::WireLayout(*layout, c.outbound.get()));
+    if (layout != nullptr) h.rowLength = h.layout->length();
     h.rows = store != nullptr ? store->size() : 0;
     if (layout != nullptr && store != nullptr && h.rows > 0 && c.outbound && c.outbound->active()) {
       // Character fields leave in the partner's code page.
-      auto copy = std::make_unique<RowStore>(h.name, t->leng);
-      rfc::wire::RecordConverter conv(*layout, *layout, c.outbound.get());
+      auto copy = std::make_unique<RowStore>(h.name, h.rowLength);
+      rfc::wire::RecordConverter conv(*layout, *h.layout, c.outbound.get());
       std::string error;
       for (size_t r = 0; r < store->size(); ++r) {
         void* dst = copy->Append();

@@ -24,12 +24,9 @@ import org.junit.jupiter.params.provider.EnumSource;
 class BapiRowAccessorsTest {
     private static final DateTimeFormatter HHMMSS = DateTimeFormatter.ofPattern("HHmmss");
 
-    /**
-     * A connection in the partner's own code page: the sandbox keeps the texts of its answers as
-     * UTF-8, so that they arrive unconverted.
-     */
+    /** A connection that speaks UTF-8, the library's texts; the runtime converts into the partner's code page. */
     private static BapiConnection open(TestSandbox.Kind kind) throws JBapiException {
-        return BapiConnection.open(TestSandbox.get(kind).connectString(TestSandbox.USER, TestSandbox.PASSWORD));
+        return BapiConnection.open(TestSandbox.get(kind).connectString());
     }
 
     /** The typed value of a field, as the accessor for its type reads it. */
