@@ -405,6 +405,8 @@ bool TakeValue(Connection& c, const rfc::wire::WireValue& v, RFC_PARAMETER* p, s
     if (p->addr == nullptr) return true;
     std::string text;
     if (v.kind == rfc::wire::ValueKind::kString) text = cp && cp->active() ? cp->convert(v.data) : v.data;
+    else if (v.kind == rfc::wire::ValueKind::kScalar && cp && cp->active() && v.field.type == rfc::FieldType::kChar)
+      text = cp->convertText(v.data.data(), v.data.size());
     else if (v.kind == rfc::wire::ValueKind::kScalar) text = rfc::FieldRef(v.field, const_cast<char*>(v.data.data())).text();
     else text = v.data;
     unsigned char* s = RfcAllocString(text.size());

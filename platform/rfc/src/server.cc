@@ -190,7 +190,9 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
     if (v.kind == wire::ValueKind::kString) {
       slot->text = cp && cp->active() ? cp->convert(v.data) : v.data;
     } else if (v.kind == wire::ValueKind::kScalar) {
-      slot->text = FieldRef(v.field, const_cast<char*>(v.data.data())).text();
+      const bool chars = cp && cp->active() && v.field.type == FieldType::kChar;
+      slot->text = chars ? cp->convertText(v.data.data(), v.data.size())
+                         : FieldRef(v.field, const_cast<char*>(v.data.data())).text();
     } else {
       slot->text = v.data;
     }
