@@ -730,6 +730,11 @@ std::string CodePageConverter::convertText(const char* src, size_t srcLength) co
 }
 
 void CodePageConverter::convertField(const char* src, size_t srcLength, char* dst, size_t dstLength) const {
+  if (impl_->asciiShortcut &&
+      std::all_of(src, src + srcLength, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    CopyPadded(dst, dstLength, std::string_view(src, std::min(srcLength, dstLength)), ' ');
+    return;
+  }
   std::string converted = convertText(src, srcLength);
   const size_t unit = toBlank_.size();
   if (converted.size() > dstLength) {
