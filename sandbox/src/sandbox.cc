@@ -205,6 +205,8 @@ void Sandbox::Start() {
     sessions_.erase(session.id);
   };
   o.maxConnections = kMaxConnections;
+  o.idleTimeout = config_.idleTimeout;
+  o.handshakeTimeout = config_.handshakeTimeout;
   server_ = std::make_unique<rfc::Server>(std::move(o));
   try {
     RegisterFunctions();
