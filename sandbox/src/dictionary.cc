@@ -1,4 +1,5 @@
 #include <vxsandbox/dictionary.h>
+#include <vxnumbers/number_text.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -170,9 +171,8 @@ std::string CheckValue(const DictField& field, std::string_view value) {
     case AbapType::kInt1: return CheckInteger(value, 0, 255);
     case AbapType::kFloat: {
       std::string s(value);
-      char* end = nullptr;
-      std::strtod(s.c_str(), &end);
-      return s.empty() || *end != '\0' ? "is not a number" : "";
+      double ignored = 0.0;
+      return s.empty() || vxnumbers::ReadDouble(s.c_str(), &ignored) != s.size() ? "is not a number" : "";
     }
   }
   return "";

@@ -357,6 +357,7 @@ std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox) {
   AddDictionaryHandlers(sandbox, &handlers);
   AddBasisHandlers(sandbox, &handlers);
   AddProgramHandlers(sandbox, &handlers);
+  AddNumberHandlers(sandbox, &handlers);
   return handlers;
 }
 

@@ -27,6 +27,8 @@ void AddDictionaryHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>
 void AddBasisHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 // RFC_ABAP_INSTALL_AND_RUN over the list interpreter.
 void AddProgramHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
+// The number conversion test module.
+void AddNumberHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 
 // True when the CHAR import was sent and holds X.
 bool Flag(const rfc::CallContext& ctx, const char* name);
