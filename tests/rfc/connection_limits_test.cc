@@ -157,7 +157,10 @@ TEST(StrangerSockets, MemoryBoundedBeforeLogon) {
   {
     std::string body;
     ASSERT_TRUE(DeflatePayload(std::string(kMaxFramePayload, 'z'), &body));
-    inflating = Header(MessageType::kHello, kFlagDeflated, static_cast<uint32_t>(body.size())) + body;
+    Hello hello;
+    hello.features = kFeatureCompression;
+    inflating = Message(MessageType::kHello, Encode(hello)) +
+                Header(MessageType::kLogon, kFlagDeflated, static_cast<uint32_t>(body.size())) + body;
   }
   const struct {
     const char* name;
@@ -166,7 +169,7 @@ TEST(StrangerSockets, MemoryBoundedBeforeLogon) {
   } cases[] = {
       {"header announcing 1 MiB", Header(MessageType::kHello, 0, kMaxFramePayload), "before logon"},
       {"continued hello", Header(MessageType::kHello, kFlagContinued, 1000), "continued message before logon"},
-      {"hello inflating to 1 MiB", inflating, "inflates beyond the frame limit"},
+      {"logon inflating to 1 MiB", inflating, "inflates beyond the frame limit"},
   };
   constexpr int kSockets = 250;
   for (const auto& c : cases) {
@@ -180,7 +183,9 @@ TEST(StrangerSockets, MemoryBoundedBeforeLogon) {
       MessageReader reader(&s);
       MessageType type;
       std::string body;
-      ASSERT_EQ(NextMessage(&reader, &type, &body, std::chrono::seconds(2)), ReadStatus::kFrame) << c.name << " #" << i;
+      do {
+        ASSERT_EQ(NextMessage(&reader, &type, &body, std::chrono::seconds(2)), ReadStatus::kFrame) << c.name << " #" << i;
+      } while (type == MessageType::kHelloAck);
       ASSERT_EQ(type, MessageType::kError) << c.name;
       ErrorMessage e;
       ASSERT_TRUE(Decode(body, &e, &error));

@@ -63,6 +63,7 @@ constexpr KeySpec kKeys[] = {
     {ConnectKey::kSncLib, "SNC_LIB", Kind::kText, 0, 0, true},
     {ConnectKey::kSncMyName, "SNC_MYNAME", Kind::kText, 0, 0, true},
     {ConnectKey::kSncPartnerName, "SNC_PARTNERNAME", Kind::kText, 0, 0, true},
+    {ConnectKey::kReplyTimeout, "REPLY_TIMEOUT", Kind::kNumber, 1, 604800, true},
 };
 
 constexpr bool TableInOrder() {
@@ -254,6 +255,9 @@ bool Apply(const KeySpec& def, std::string_view value, ConnectParams* p, std::st
     case ConnectKey::kSncLib: p->snc_lib = std::string(value); break;
     case ConnectKey::kSncMyName: p->snc_myname = std::string(value); break;
     case ConnectKey::kSncPartnerName: p->snc_partnername = std::string(value); break;
+    case ConnectKey::kReplyTimeout:
+      if (!SetNumber(def, value, &p->reply_timeout, error)) return false;
+      break;
     case ConnectKey::kCount: break;
   }
   p->given.set(static_cast<std::size_t>(def.key));
@@ -502,6 +506,7 @@ std::string DescribeForTrace(const ConnectParams& p) {
   if (given(ConnectKey::kSncLib)) add("SNC_LIB", p.snc_lib);
   if (given(ConnectKey::kSncMyName)) add("SNC_MYNAME", p.snc_myname);
   if (given(ConnectKey::kSncPartnerName)) add("SNC_PARTNERNAME", p.snc_partnername);
+  if (given(ConnectKey::kReplyTimeout)) add("REPLY_TIMEOUT", std::to_string(p.reply_timeout));
   return out;
 }
 

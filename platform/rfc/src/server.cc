@@ -391,7 +391,7 @@ void Server::Impl::Connection::run() {
   // Until the peer has logged on it may send small single frames only.
   reader.setLimits(net::kBeforeLogon);
   if (handshake(reader) && logon(reader)) {
-    reader.setLimits(net::FrameLimits());
+    reader.setLimits(net::FrameLimits{wire::kMaxFramePayload, true, compress});
     serve(reader);
   }
   server->trace("connection " + session.peer + " closed");
@@ -516,6 +516,7 @@ bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
   }
   if (!send(MessageType::kHelloAck, wire::Encode(ack))) return false;
   compress = (hello.features & wire::kFeatureCompression) != 0;
+  reader.setLimits(net::FrameLimits{net::kBeforeLogon.maxPayload, false, compress});
   return true;
 }
 

@@ -242,6 +242,15 @@ bool WithinLimits(const wire::FrameHeader& header, const FrameLimits& limits, st
     *error = "continued message before logon";
     return false;
   }
+  if (!limits.deflated && (header.flags & wire::kFlagDeflated) != 0) {
+    *error = "compressed frame although compression was not agreed";
+    return false;
+  }
+  // Rows travel in frames of their own, each whole.
+  if (header.type == wire::MessageType::kTableData && (header.flags & wire::kFlagContinued) != 0) {
+    *error = "table data split into continued frames";
+    return false;
+  }
   return true;
 }
 }  // namespace

@@ -75,8 +75,9 @@ enum class ReadStatus { kFrame, kTimeout, kClosed, kError };
 struct FrameLimits {
   uint32_t maxPayload = wire::kMaxFramePayload;
   bool continued = true;
+  bool deflated = true;  // compressed frames, once compression was agreed in the hello
 };
-constexpr FrameLimits kBeforeLogon{16u << 10, false};
+constexpr FrameLimits kBeforeLogon{16u << 10, false, false};
 
 // Reads frames from a socket through one buffer; a payload stays valid until the next read.
 class FrameReader {
