@@ -91,6 +91,16 @@ class FakeServer {
   std::thread thread_;
 };
 
+// Accepts hello and logon, answers the call with `answer` and closes.
+FakeServer::Script AnswerCall(const std::string& answer) {
+  return [answer](MessageType type, int, bool* close) {
+    if (type == MessageType::kHello) return HelloAckBytes();
+    if (type == MessageType::kLogon) return AcceptedLogon();
+    *close = true;
+    return type == MessageType::kCall ? answer : std::string();
+  };
+}
+
 TEST(HostileServer, BadFramesFailTheOpenClearly) {
   std::string oversize;
   AppendFrameHeader(&oversize, MessageType::kHelloAck, 0, 0xfffffff0u);
@@ -181,12 +191,7 @@ TEST(HostileServer, BadRepliesEndTheCallNotTheProcess) {
       {"rows in continued frames", reply(2, 10) + continuedRows, RFC_FAILURE, "RFC_PROTOCOL"},
   };
   for (const auto& c : cases) {
-    FakeServer fake([&](MessageType type, int, bool* close) {
-      if (type == MessageType::kHello) return HelloAckBytes();
-      if (type == MessageType::kLogon) return AcceptedLogon();
-      *close = true;
-      return type == MessageType::kCall ? c.answer : std::string();
-    });
+    FakeServer fake(AnswerCall(c.answer));
     const RFC_HANDLE h = rfctest::OpenOrFail(fake.connectString());
     RFC_TABLE tables[] = {{"T", 1, RFCTYPE_CHAR, 10, nullptr, RFC_ITMODE_BYREFERENCE},
                           {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
@@ -423,12 +428,7 @@ TEST(HostileServer, ValuesThatDoNotConvertFailTheReceiveNamingTheField) {
       {"invalid packed in a row", tableReply(goodRow + badRow, 2), "PRICE"},
   };
   for (const auto& c : cases) {
-    FakeServer fake([&](MessageType type, int, bool* close) {
-      if (type == MessageType::kHello) return HelloAckBytes();
-      if (type == MessageType::kLogon) return AcceptedLogon();
-      *close = true;
-      return type == MessageType::kCall ? c.answer : std::string();
-    });
+    FakeServer fake(AnswerCall(c.answer));
     const RFC_HANDLE h = rfctest::OpenOrFail(fake.connectString());
     char packed[3] = {}, text[1] = {'?'};
     RFC_PARAMETER importing[] = {{"E_P", 3, RFCTYPE_BCD, 3, packed},
