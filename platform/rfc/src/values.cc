@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#include <unordered_map>
 #include <stdexcept>
 
 // Numbers travel little endian and are copied as the machine holds them.
@@ -286,6 +288,35 @@ Layout Layout::Natural(std::string name, std::vector<Field> fields) {
   return Layout(std::move(name), std::move(fields), length);
 }
 
+namespace {
+// Duplicate names and overlapping fields, in time linear in the fields (after one sort): a
+// peer's layout of thousands of fields must not cost a pair check each.
+void CheckNamesAndOverlaps(const std::string& name, const std::vector<Field>& fields) {
+  std::unordered_map<std::string_view, size_t> byName;
+  byName.reserve(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (!byName.emplace(fields[i].name, i).second)
+      throw std::invalid_argument("layout " + name + ", field " + fields[i].name + ": duplicate name");
+  std::vector<size_t> order(fields.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&fields](size_t a, size_t b) {
+    return fields[a].offset != fields[b].offset ? fields[a].offset < fields[b].offset : a < b;
+  });
+  // The field reaching furthest so far; any later field starting before its end overlaps it.
+  size_t reach = order.empty() ? 0 : order[0];
+  for (size_t k = 1; k < order.size(); ++k) {
+    const Field& f = fields[order[k]];
+    const Field& g = fields[reach];
+    if (f.offset < g.offset + g.length) {
+      const Field& later = order[k] > reach ? f : g;
+      const Field& earlier = order[k] > reach ? g : f;
+      throw std::invalid_argument("layout " + name + ", field " + later.name + ": overlaps field " + earlier.name);
+    }
+    if (f.offset + f.length > g.offset + g.length) reach = order[k];
+  }
+}
+}  // namespace
+
 Layout::Layout(std::string name, std::vector<Field> fields, uint32_t length)
     : name_(std::move(name)), fields_(std::move(fields)), length_(length) {
   if (fields_.size() > wire::kMaxLayoutFields) throw std::invalid_argument("layout " + name_ + ": too many fields");
@@ -302,13 +333,8 @@ Layout::Layout(std::string name, std::vector<Field> fields, uint32_t length)
       throw std::invalid_argument(where + ": wrong length for its type");
     if (f.type == FieldType::kBcd && f.decimals > 2 * f.length - 1)
       throw std::invalid_argument(where + ": too many decimals");
-    for (size_t j = 0; j < i; ++j) {
-      const Field& g = fields_[j];
-      if (g.name == f.name) throw std::invalid_argument(where + ": duplicate name");
-      if (f.offset < g.offset + g.length && g.offset < f.offset + f.length)
-        throw std::invalid_argument(where + ": overlaps field " + g.name);
-    }
   }
+  CheckNamesAndOverlaps(name_, fields_);
 }
 
 const Field* Layout::find(std::string_view fieldName) const {
@@ -562,9 +588,14 @@ RecordConverter::RecordConverter(const Layout& from, const Layout& to, const Cod
     : to_(to), codePage_(codePage) {
   const bool converting = codePage != nullptr && codePage->active();
   identical_ = from.length() == to.length() && from.fields().size() == to.fields().size();
+  // Names are upper case in every layout: one lookup table instead of a search per field.
+  std::unordered_map<std::string_view, const Field*> fromByName;
+  fromByName.reserve(from.fields().size());
+  for (const Field& f : from.fields()) fromByName.emplace(f.name, &f);
   for (size_t i = 0; i < to.fields().size(); ++i) {
     const Field& t = to.fields()[i];
-    const Field* f = from.find(t.name);
+    const auto hit = fromByName.find(t.name);
+    const Field* f = hit == fromByName.end() ? nullptr : hit->second;
     const bool same = f != nullptr && f->type == t.type && f->length == t.length && f->decimals == t.decimals;
     if (!same || f->offset != t.offset || (converting && t.type == FieldType::kChar)) identical_ = false;
     steps_.push_back(Step{f, &t, same && !(converting && t.type == FieldType::kChar)});
