@@ -3,6 +3,7 @@
 #include <vxsandbox/password_hash.h>
 
 #include "handlers.h"
+#include "olap_service.h"
 
 #include <stdexcept>
 
@@ -53,7 +54,8 @@ Sandbox::Sandbox(SandboxConfig config, SandboxOptions options)
       users_(UserStore::Load(config_.usersFile)),
       tickets_(config_.ticketKey, config_.systemId, config_.ticketLifetime),
       throttle_(ThrottleSettings{config_.logonFailuresBeforeLock, std::chrono::seconds(1),
-                                 config_.logonUserLockMax, std::chrono::minutes(5)}) {
+                                 config_.logonUserLockMax, std::chrono::minutes(5)}),
+      olap_(std::make_unique<OlapService>(OlapModel::Load(config_.repository / "olap"))) {
   users_->PersistPasswords(config_.persistPasswords);
 }
 
@@ -238,8 +240,11 @@ void Sandbox::Start() {
   o.onIssueTicket = [this](const rfc::Session& s) { return tickets_.Issue(s.user, s.client); };
   o.trace = options_.trace;
   o.onCleanup = [this](const rfc::Session& session) {
-    std::lock_guard<std::mutex> lock(sessionsMutex_);
-    sessions_.erase(session.id);
+    {
+      std::lock_guard<std::mutex> lock(sessionsMutex_);
+      sessions_.erase(session.id);
+    }
+    olap_->EndSession(session.id);
   };
   o.maxConnections = kMaxConnections;
   o.idleTimeout = config_.idleTimeout;
