@@ -357,6 +357,7 @@ std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox) {
     handlers[name] = [&sandbox, fn = fn](rfc::CallContext& ctx) { fn(sandbox, ctx); };
   AddUserHandlers(sandbox, &handlers);
   AddSearchHandlers(sandbox, &handlers);
+  AddClientHandlers(sandbox, &handlers);
   return handlers;
 }
 

@@ -15,6 +15,8 @@ std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox);
 // Handlers of the user and role modules, and of the repository searches.
 void AddUserHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 void AddSearchHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
+// The echo module of the client API's tests and tour.
+void AddClientHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 
 // A name against a pattern where * stands for any text and + for one character.
 bool GenericMatch(std::string_view name, std::string_view pattern);
