@@ -182,7 +182,7 @@ MetadataCache::Interface Connection::Interface(std::string_view name)
     const std::string upper = UpperName(name);
     MetadataCache& cache = *m_pCache;
     const uint64_t h = m_hConnection;
-    const SystemKey system = m_system;
+    const SystemKey& system = m_system;
     return cache.Get(m_system, upper, [&]() {
         return detail::AtEdge([&]() {
             const FunctionType type =
