@@ -15,9 +15,10 @@ namespace vorlinkex {
 
 namespace {
 
-// Runs fn on the library's typed view of the field; its thrown texts become ConversionErrors.
-template <class F>
-auto OnView(CBapiSimple* simple, unsigned char* data, const BAPIFIELDINFO* info, const std::string& where, F&& fn)
+// Runs fn on the library's typed view of the field; its thrown texts become ConversionErrors that
+// name the field as where() tells (asked only then).
+template <class W, class F>
+auto OnView(CBapiSimple* simple, unsigned char* data, const BAPIFIELDINFO* info, const W& where, F&& fn)
     -> decltype(fn(std::declval<CBapiData&>()))
 {
     try {
@@ -28,7 +29,7 @@ auto OnView(CBapiSimple* simple, unsigned char* data, const BAPIFIELDINFO* info,
                            info->nDecimals);
         return fn(view);
     } catch (const char* text) {
-        throw ConversionError(where + ": " + (text != nullptr ? text : "conversion failed"));
+        throw ConversionError(where() + ": " + (text != nullptr ? text : "conversion failed"));
     }
 }
 
@@ -106,9 +107,9 @@ void Field::Mismatch(const char* wanted) const
 
 void Field::set(const Value& value)
 {
-    const std::string where = Where();
+    auto where = [this] { return Where(); };
     auto refuse = [&](const std::string& why) -> ConversionError {
-        return ConversionError("cannot set " + where + " (" + FieldTypeName(m_type) + " " + std::to_string(m_nLength) +
+        return ConversionError("cannot set " + where() + " (" + FieldTypeName(m_type) + " " + std::to_string(m_nLength) +
                                ") to " + KindName(value) + " \"" + value.str() + "\": " + why);
     };
     auto text = [&]() -> std::string {
@@ -235,7 +236,7 @@ void Field::set(const Value& value)
 
 Value Field::value() const
 {
-    const std::string where = Where();
+    auto where = [this] { return Where(); };
     switch (m_type) {
     case FieldType::kChar:
     case FieldType::kNum:
@@ -248,7 +249,7 @@ Value Field::value() const
                 return Date::Parse(s);
             return Time::Parse(s);
         } catch (const ConversionError& e) {
-            throw ConversionError(where + ": " + e.what());
+            throw ConversionError(where() + ": " + e.what());
         }
     }
     case FieldType::kPacked: {
@@ -275,7 +276,7 @@ Value Field::value() const
         }
         break;
     }
-    throw ConversionError(where + ": fields of type " + FieldTypeName(m_type) + " cannot be read");
+    throw ConversionError(where() + ": fields of type " + FieldTypeName(m_type) + " cannot be read");
 }
 
 std::string Field::str() const

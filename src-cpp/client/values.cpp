@@ -32,10 +32,16 @@ int Digits(std::string_view s)
     return v;
 }
 
-std::string Pad(int v, int width)
+// v with leading zeros to at least width digits (a negative v as written); returns the end.
+char* PutDigits(char* out, int v, int width)
 {
-    std::string s = std::to_string(v);
-    return s.size() < static_cast<size_t>(width) ? std::string(width - s.size(), '0') + s : s;
+    char digits[12];
+    auto r = std::to_chars(digits, digits + sizeof digits, v);
+    for (int n = static_cast<int>(r.ptr - digits); n < width; ++n)
+        *out++ = '0';
+    for (const char* d = digits; d < r.ptr; ++d)
+        *out++ = *d;
+    return out;
 }
 
 bool IsLeap(int year)
@@ -98,7 +104,13 @@ std::string Date::iso() const
 {
     if (initial())
         return "";
-    return Pad(year, 4) + "-" + Pad(month, 2) + "-" + Pad(day, 2);
+    char text[16];
+    char* p = PutDigits(text, year, 4);
+    *p++ = '-';
+    p = PutDigits(p, month, 2);
+    *p++ = '-';
+    p = PutDigits(p, day, 2);
+    return std::string(text, static_cast<size_t>(p - text));
 }
 
 Date Date::Parse(std::string_view text)
@@ -123,7 +135,13 @@ Date Date::Parse(std::string_view text)
 
 std::string Time::iso() const
 {
-    return Pad(hour, 2) + ":" + Pad(minute, 2) + ":" + Pad(second, 2);
+    char text[16];
+    char* p = PutDigits(text, hour, 2);
+    *p++ = ':';
+    p = PutDigits(p, minute, 2);
+    *p++ = ':';
+    p = PutDigits(p, second, 2);
+    return std::string(text, static_cast<size_t>(p - text));
 }
 
 Time Time::Parse(std::string_view text)

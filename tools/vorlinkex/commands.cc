@@ -6,6 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -157,18 +163,18 @@ std::string ReturnFailure(vorlinkex::Function& f)
     return "";
 }
 
-std::string Trimmed(const std::string& s)
+std::string_view Trimmed(std::string_view s)
 {
     const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return "";
+    if (b == std::string_view::npos)
+        return {};
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-// One cell of an RFC_READ_TABLE row in its type.
-Value CellValue(char type, const std::string& text)
+// One cell of an RFC_READ_TABLE row in its type; a cell that does not read as its type stays text.
+Value CellValue(char type, std::string_view text)
 {
-    const std::string t = Trimmed(text);
+    const std::string_view t = Trimmed(text);
     try {
         switch (type) {
         case 'D': return vorlinkex::Date::Parse(t);
@@ -193,10 +199,8 @@ Value CellValue(char type, const std::string& text)
         }
         case 'N': return t;
         default: {
-            std::string s = text;
-            while (!s.empty() && s.back() == ' ')
-                s.pop_back();
-            return s;
+            const size_t end = text.find_last_not_of(' ');
+            return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
         }
         }
     } catch (const vorlinkex::ConversionError&) {
@@ -268,34 +272,106 @@ void Call(vorlinkex::Connection& c, const CallRequest& request, Writer& out)
     }
 }
 
+namespace {
+
+// The pages of a read, fetched on their own thread while the caller writes the page before: the
+// partner's work on page n + 1 overlaps the writing of page n. At most two pages wait.
+class PageFetcher {
+public:
+    PageFetcher(vorlinkex::Connection& c, const ReadTableRequest& r) : m_thread([this, &c, &r] { Fetch(c, r); }) {}
+    ~PageFetcher()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // The next page with the number of rows it asked for, or null after the last; rethrows the
+    // fetching thread's failure.
+    std::unique_ptr<vorlinkex::Function> Next(uint64_t* asked)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_pages.empty() || m_bDone; });
+        if (m_pages.empty()) {
+            if (m_error)
+                std::rethrow_exception(m_error);
+            return nullptr;
+        }
+        std::unique_ptr<vorlinkex::Function> page = std::move(m_pages.front().first);
+        *asked = m_pages.front().second;
+        m_pages.pop_front();
+        m_changed.notify_all();
+        return page;
+    }
+
+private:
+    void Fetch(vorlinkex::Connection& c, const ReadTableRequest& r)
+    {
+        try {
+            std::vector<vorlinkex::FieldValues> fields, options;
+            for (const std::string& f : r.fields)
+                fields.push_back({{"FIELDNAME", f}});
+            for (const std::string& line : SelectionLines(r.where))
+                options.push_back({{"TEXT", line}});
+            const uint64_t page = r.page == 0 ? 10000 : r.page;
+            for (uint64_t fetched = 0;;) {
+                const uint64_t count = r.max != 0 ? std::min<uint64_t>(page, r.max - fetched) : page;
+                if (count == 0)
+                    break;
+                vorlinkex::Inputs in;
+                in.set("QUERY_TABLE", r.table)
+                    .set("ROWSKIPS", static_cast<int64_t>(r.skip + fetched))
+                    .set("ROWCOUNT", static_cast<int64_t>(count))
+                    .table("FIELDS", fields)
+                    .table("OPTIONS", options);
+                auto f = std::make_unique<vorlinkex::Function>(c.call("RFC_READ_TABLE", in));
+                const size_t got = f->table("DATA").size();
+                fetched += got;
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_pages.size() < 2 || m_bStop; });
+                if (m_bStop)
+                    break;
+                m_pages.emplace_back(std::move(f), count);
+                m_changed.notify_all();
+                if (got < count)
+                    break;
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bDone = true;
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;   // guards everything below
+    std::condition_variable m_changed;
+    std::deque<std::pair<std::unique_ptr<vorlinkex::Function>, uint64_t>> m_pages;
+    std::exception_ptr m_error;
+    bool m_bDone = false;
+    bool m_bStop = false;
+    std::thread m_thread;   // last: it starts once everything above is there
+};
+
+}  // namespace
+
 void ReadTable(vorlinkex::Connection& c, const ReadTableRequest& r, Writer& out)
 {
-    std::vector<vorlinkex::FieldValues> fields, options;
-    for (const std::string& f : r.fields)
-        fields.push_back({{"FIELDNAME", f}});
-    for (const std::string& line : SelectionLines(r.where))
-        options.push_back({{"TEXT", line}});
-    const uint64_t page = r.page == 0 ? 10000 : r.page;
+    SelectionLines(r.where);   // a bad selection is refused before anything is asked
     std::vector<ReadColumn> columns;
     uint64_t fetched = 0;
     const Clock::time_point start = Clock::now();
     bool first = true;
-    for (;;) {
-        uint64_t count = page;
-        if (r.max != 0)
-            count = std::min<uint64_t>(count, r.max - fetched);
-        if (count == 0)
-            break;
-        vorlinkex::Inputs in;
-        in.set("QUERY_TABLE", r.table)
-            .set("ROWSKIPS", static_cast<int64_t>(r.skip + fetched))
-            .set("ROWCOUNT", static_cast<int64_t>(count))
-            .table("FIELDS", fields)
-            .table("OPTIONS", options);
-        vorlinkex::Function f = c.call("RFC_READ_TABLE", in);
+    PageFetcher pages(c, r);
+    uint64_t asked = 0;
+    while (std::unique_ptr<vorlinkex::Function> f = pages.Next(&asked)) {
         if (first) {
             std::vector<Column> header;
-            for (vorlinkex::Record row : f.table("FIELDS")) {
+            for (vorlinkex::Record row : f->table("FIELDS")) {
                 const std::string type = row["TYPE"].str();
                 columns.push_back(ReadColumn{row["FIELDNAME"].str(), static_cast<size_t>(row["OFFSET"].toInt()),
                                              static_cast<size_t>(row["LENGTH"].toInt()), type.empty() ? 'C' : type[0]});
@@ -306,13 +382,15 @@ void ReadTable(vorlinkex::Connection& c, const ReadTableRequest& r, Writer& out)
             out.BeginRows({r.table}, header);
             first = false;
         }
-        vorlinkex::Table data = f.table("DATA");
+        vorlinkex::Table data = f->table("DATA");
         std::vector<Value> values(columns.size());
         for (vorlinkex::Record row : data) {
-            const std::string wa = row["WA"].str();
+            const std::string wa = row[size_t{0}].str();   // WA, the only field of DATA
+            const std::string_view line(wa);
             for (size_t i = 0; i < columns.size(); ++i)
-                values[i] = CellValue(columns[i].type,
-                                      columns[i].offset < wa.size() ? wa.substr(columns[i].offset, columns[i].length) : "");
+                values[i] = CellValue(columns[i].type, columns[i].offset < line.size()
+                                                           ? line.substr(columns[i].offset, columns[i].length)
+                                                           : std::string_view());
             out.Row(values);
         }
         fetched += data.size();
@@ -321,11 +399,11 @@ void ReadTable(vorlinkex::Connection& c, const ReadTableRequest& r, Writer& out)
             std::fprintf(stderr, "\r%llu rows, %.0f rows/s", static_cast<unsigned long long>(fetched),
                          seconds > 0 ? static_cast<double>(fetched) / seconds : 0.0);
         }
-        if (data.size() < count)
-            break;
     }
     if (r.progress)
         std::fprintf(stderr, "\n");
+    if (first)
+        out.BeginRows({r.table}, {});
     out.EndRows();
 }
 

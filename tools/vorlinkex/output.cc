@@ -170,10 +170,14 @@ public:
 
     void Row(const std::vector<Value>& values) override
     {
-        std::string text;
-        for (size_t i = 0; i < values.size(); ++i)
-            text += (i ? "," : "") + CsvField(values[i].str());
-        Put(m_out, text + "\r\n");
+        m_line.clear();
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                m_line += ',';
+            AppendCsvField(m_line, values[i].str());
+        }
+        m_line += "\r\n";
+        Put(m_out, m_line);
     }
 
     void EndRows() override {}
@@ -200,6 +204,7 @@ private:
     std::FILE* m_out;
     bool m_single;
     int m_nBlocks = 0;
+    std::string m_line;   // reused for every row
 };
 
 // A single table streams as a JSON array; anything else is one object written at the end.
@@ -269,17 +274,26 @@ private:
 
 }  // namespace
 
-std::string CsvField(const std::string& text)
+void AppendCsvField(std::string& out, std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
     for (char c : text) {
         if (c == '"')
-            quoted += '"';
-        quoted += c;
+            out += '"';
+        out += c;
     }
-    return quoted + "\"";
+    out += '"';
+}
+
+std::string CsvField(const std::string& text)
+{
+    std::string out;
+    AppendCsvField(out, text);
+    return out;
 }
 
 std::unique_ptr<Writer> MakeWriter(Format format, std::FILE* out, bool single)

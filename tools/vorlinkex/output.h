@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,7 @@ std::unique_ptr<Writer> MakeWriter(Format format, std::FILE* out, bool single);
 
 // One CSV field: quoted when it holds a comma, a quote, a carriage return or a line feed.
 std::string CsvField(const std::string& text);
+void AppendCsvField(std::string& out, std::string_view text);
 
 }  // namespace vxcli
 
