@@ -84,6 +84,9 @@ Record Table::operator[](size_t row) const
 
 Record Table::append() const
 {
+    // A table the caller fills is input: the rows must travel even where the interface marks the
+    // table as one whose rows are dropped before each call.
+    m_pTable->SetAutoDelete(0);
     unsigned char* data = detail::AtEdge([&] { return static_cast<unsigned char*>(m_pTable->AppendEmptyRow()); });
     for (int i = 0; i < m_pTable->GetFieldCount(); ++i) {
         const BAPIFIELDINFO* info = m_pTable->GetFieldInfo(i);

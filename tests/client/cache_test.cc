@@ -42,8 +42,12 @@ TEST(CacheTest, CatalogueModulesNeedNoDiscovery)
     vxtest::SandboxPartner partner;
     auto cache = std::make_shared<MetadataCache>();
     Connection connection(partner.logon(), ConnectOptions{cache});
-    Function f = connection.call("RFC_READ_TABLE", Inputs().set("QUERY_TABLE", "T000"));
+    // FIELDS is a table whose rows the catalogue drops before a call; rows the caller gives travel.
+    Function f = connection.call("RFC_READ_TABLE",
+                                 Inputs().set("QUERY_TABLE", "T000").table("FIELDS", {{{"FIELDNAME", "MANDT"}}}));
     EXPECT_GT(f.table("DATA").size(), 0u);
+    ASSERT_EQ(1u, f.table("FIELDS").size());
+    EXPECT_EQ("001", f.table("DATA")[1]["WA"].str());
     EXPECT_EQ(0, partner.discoveries());
 }
 

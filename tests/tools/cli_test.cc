@@ -76,6 +76,8 @@ TEST_F(CliTest, EachSubcommandInEachFormat)
                     << c.args[0] << " " << format << ":\n" << r.out;
         }
     }
+    ProgramResult two = Run({"read-table", "T000", "--fields", "MANDT,MTEXT", "--format", "csv"});
+    EXPECT_EQ(0u, two.out.find("MANDT,MTEXT\r\n000,Reference client\r\n")) << two.out;
     json info = RunJson({"info"});
     EXPECT_EQ("SBX", info["ATTRIBUTES"]["SYSTEM_ID"]);
     EXPECT_EQ(1, info["ATTRIBUTES"]["PARTNER_BYTES_PER_CHAR"]);
@@ -128,7 +130,7 @@ TEST_F(CliTest, FailuresEndWithTheirExitCodesAndMessages)
     };
     const Case cases[] = {
         {{"call", "Z_VX_RAISE_EXCEPTION", "EXCEPTION=NOT_FOUND", "MESSAGE=no such order"}, {}, 4,
-         "ABAP exception NOT_FOUND"},
+         "ABAP exception NOT_FOUND: no such order\n"},
         {{"ping"}, {{"VORLINKEX_PASSWORD", "wrong"}}, 3, "logon refused"},
         {{"call", "Z_VX_ECHO_TYPES", "I_NOPE=1"}, {}, 2, "has no scalar import I_NOPE"},
         {{"call", "Z_VX_ECHO_TYPES", "I_COUNT=twelve"}, {}, 2, "cannot set I_COUNT (INT 4)"},
@@ -138,7 +140,7 @@ TEST_F(CliTest, FailuresEndWithTheirExitCodesAndMessages)
         {{"call", "Z_VX_ECHO_TYPES", "--input", wrongField}, {}, 2, "I_RECORD has no field NOPE"},
         {{"call", "Z_VX_ECHO_TYPES", "--input", wrongValue}, {}, 2, "TABLES.T_ROWS[0].COUNT: true is no value"},
         {{"call", "Z_VX_RETURN_MESSAGE", "MSGTY=E", "MESSAGE=it failed", "--check-return"}, {}, 6,
-         "RETURN E"},
+         "RETURN of type E: it failed\n"},
         {{"frobnicate"}, {}, 2, ""},
         {{"read-table", "T000", "--where", std::string(80, 'X')}, {}, 2, "longer than a selection line"},
         {{"read-table", "NO_SUCH_TABLE"}, {}, 4, "TABLE_NOT_AVAILABLE"},

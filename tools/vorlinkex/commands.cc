@@ -148,7 +148,9 @@ std::string ReturnFailure(vorlinkex::Function& f)
         const std::string type = r["TYPE"].str();
         if (type != "E" && type != "A")
             return "";
-        return "RETURN " + type + " " + r["ID"].str() + " " + r["NUMBER"].str() + ": " + r["MESSAGE"].str();
+        const std::string id = r["ID"].str(), number = r["NUMBER"].str();
+        return "RETURN of type " + type + ": " + r["MESSAGE"].str() +
+               (id.empty() && number.empty() ? "" : " (" + id + " " + number + ")");
     };
     for (const vorlinkex::ParamInfo& p : f.interface().parameters()) {
         if (p.name != "RETURN")

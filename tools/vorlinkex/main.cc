@@ -201,7 +201,11 @@ int main(int argc, char** argv)
     } catch (const vorlinkex::LogonError& e) {
         return Report(kLogon, std::string("logon refused: ") + e.what());
     } catch (const vorlinkex::AbapException& e) {
-        return Report(kAbap, "ABAP exception " + e.name() + ": " + e.what());
+        // The runtime's message starts with the exception's name; it is said once.
+        std::string text = e.what();
+        if (text.rfind(e.name() + ": ", 0) == 0)
+            text.erase(0, e.name().size() + 2);
+        return Report(kAbap, "ABAP exception " + e.name() + (text.empty() || text == e.name() ? "" : ": " + text));
     } catch (const vorlinkex::CommunicationError& e) {
         return Report(kCommunication, std::string("communication failure: ") + e.what());
     } catch (const std::exception& e) {

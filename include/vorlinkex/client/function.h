@@ -133,7 +133,8 @@ public:
     Record operator[](size_t row) const;
     iterator begin() const { return iterator(this, 0); }
     iterator end() const { return iterator(this, size()); }
-    // A new last row holding each field's initial value.
+    // A new last row holding each field's initial value. A table with rows appended is sent with
+    // the call as it stands.
     Record append() const;
     Record append(const std::vector<std::pair<std::string, Value>>& fields) const;
     void clear() const;
