@@ -12,6 +12,9 @@
 
 #include <vorlinkex/cbapialloc.h>
 
+#include <vxfiles/owner_files.h>
+#include <vxnumbers/number_text.h>
+
 #include "cbapiplatform.h"
 
 namespace {
@@ -230,7 +233,9 @@ void CBapiTrace::OpenFile()
     if (path.size() >= PATH_SIZE)
         path.resize(PATH_SIZE - 1);
 
-    m_FP = fopen(path.c_str(), "w");
+    // Owner-only unless the trace mode setting says otherwise; a link planted at the name, or
+    // anything but a regular file, is refused and tracing stays off as for an unwritable file.
+    m_FP = vxfiles::OpenOwnerFile(path, vxfiles::WriteMode::kTruncate, NULL, vxfiles::TraceFileMode());
     if (m_FP != NULL)
         strcpy(m_szFilePath, path.c_str());
 }
@@ -252,10 +257,10 @@ void CBapiTrace::MakeDirectories()
             continue;
         if (bDrive && i <= 6)
             continue;
-        CBapiPlatform_MakeDirectory(CBapiPlatform_NativePath(directory.substr(0, i)).c_str());
+        (void)vxfiles::MakeOwnerFolder(CBapiPlatform_NativePath(directory.substr(0, i)), NULL);
     }
     if (!directory.empty() && directory.back() != '\\')
-        CBapiPlatform_MakeDirectory(CBapiPlatform_NativePath(directory).c_str());
+        (void)vxfiles::MakeOwnerFolder(CBapiPlatform_NativePath(directory), NULL);
 }
 
 void CBapiTrace::Flush()
@@ -476,12 +481,14 @@ int CBapiTrace::WriteCallStatistic()
         return 0;
 
     fputs("\n\n=======================\nBAPI DYN INIT STATISTIC\n=======================\n", m_FP);
-    fprintf(m_FP, "Dyn. init calls : %d\nTotal init time : %.3f sec\n", g_nDynInitCalls, g_dDynInitTime);
+    // Numbers with a decimal point whatever the host's locale (a JVM sets it from LANG).
+    fprintf(m_FP, "Dyn. init calls : %d\nTotal init time : %s sec\n", g_nDynInitCalls,
+            vxnumbers::FixedText(g_dDynInitTime, 3).c_str());
     fputs("=======================\nBAPI CALL STATISTIC\n=======================\n", m_FP);
     fputs("Function;# of calls;# of errors;call time[msec];receive time[msec]\n", m_FP);
     for (const CBapiCallStatistic& record : m_Statistics) {
-        fprintf(m_FP, "%s;%llu;%llu;%.2f;%.2f\n", record.szFunction, record.nCalls, record.nErrors,
-                record.dCallTime, record.dReceiveTime);
+        fprintf(m_FP, "%s;%llu;%llu;%s;%s\n", record.szFunction, record.nCalls, record.nErrors,
+                vxnumbers::FixedText(record.dCallTime, 2).c_str(), vxnumbers::FixedText(record.dReceiveTime, 2).c_str());
     }
     fputs("=======================\n\n", m_FP);
     Flush();

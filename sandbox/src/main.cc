@@ -2,6 +2,7 @@
 #include <vxsandbox/config.h>
 #include <vxsandbox/password_hash.h>
 #include <vxsandbox/sandbox.h>
+#include <vxfiles/owner_files.h>
 
 #include <csignal>
 #include <filesystem>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: vxsandbox [--config FILE] [--sysnr NN] [--port PORT] [--listen ADDR] [--trace]\n"
+    "                [--log FILE]\n"
     "       vxsandbox hash-password [--iterations N]\n"
     "\n"
     "Runs the sandbox partner system: an RFC server with a repository of dictionary\n"
@@ -29,6 +31,9 @@ constexpr char kUsage[] =
     "  --port PORT     listen on this port instead; 0 picks a free port\n"
     "  --listen ADDR   address to listen on (default 127.0.0.1)\n"
     "  --trace         write connections and calls to standard error\n"
+    "  --log FILE      write the messages of standard error (and the trace) to FILE instead,\n"
+    "                  appending; a new FILE is readable by its owner only (or as\n"
+    "                  VORLINKEX_TRACE_MODE says)\n"
     "  --help          show this text\n"
     "\n"
     "Once listening, the port is printed on standard output. SIGINT or SIGTERM stops the\n"
@@ -109,6 +114,7 @@ int main(int argc, char** argv) {
 
   std::optional<std::string> configFile, sysnr, listen;
   std::optional<long> port;
+  std::optional<std::string> logFile;
   bool trace = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -136,9 +142,20 @@ int main(int argc, char** argv) {
       if (!(listen = value("ADDR")) || listen->empty()) return Fail("--listen needs an address");
     } else if (a == "--trace") {
       trace = true;
+    } else if (a == "--log") {
+      if (!(logFile = value("FILE")) || logFile->empty()) return Fail("--log needs a file name");
     } else {
       return Fail("unknown argument \"" + a + "\" (see --help)");
     }
+  }
+
+  // From here on every message goes to the log: standard error itself is pointed at it.
+  if (logFile) {
+    std::string why;
+    int log = vxfiles::OpenOwnerDescriptor(*logFile, vxfiles::WriteMode::kAppend, &why, vxfiles::TraceFileMode());
+    if (log < 0) return Fail("cannot write the log: " + why);
+    if (dup2(log, STDERR_FILENO) < 0) return Fail("cannot write the log " + *logFile);
+    close(log);
   }
 
   std::filesystem::path file;

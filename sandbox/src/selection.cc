@@ -1,4 +1,5 @@
 #include <vxsandbox/table_query.h>
+#include <vxnumbers/number_text.h>
 
 #include <algorithm>
 #include <cctype>
@@ -97,9 +98,7 @@ bool IsNumeric(AbapType t) {
 
 bool ParseNumber(const std::string& s, double* out) {
   if (s.empty()) return false;
-  char* end = nullptr;
-  *out = std::strtod(s.c_str(), &end);
-  return *end == '\0';
+  return vxnumbers::ReadDouble(s.c_str(), out) == s.size();
 }
 
 }  // namespace
