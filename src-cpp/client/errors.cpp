@@ -106,4 +106,10 @@ void RethrowTranslated(const CallOutcome* outcome)
 }
 
 }  // namespace detail
+
+void RethrowAsError()
+{
+    detail::RethrowTranslated();
+}
+
 }  // namespace vorlinkex

@@ -146,6 +146,14 @@ Function::Function(std::shared_ptr<const FunctionInterface> iface, CBapiFunction
 {
 }
 
+Function Function::FromNative(CBapiFunction& native)
+{
+    auto iface = std::make_shared<const FunctionInterface>(
+        detail::AtEdge([&] { return FunctionInterface::FromFunction(native); }));
+    native.addReference();
+    return Function(std::move(iface), &native);
+}
+
 Function::Function(Function&& other) noexcept
     : m_pInterface(std::move(other.m_pInterface)), m_pFunction(other.m_pFunction)
 {

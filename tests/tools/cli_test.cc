@@ -155,6 +155,41 @@ TEST_F(CliTest, FailuresEndWithTheirExitCodesAndMessages)
     EXPECT_EQ(5, down.exitCode) << down.err;
 }
 
+TEST_F(CliTest, RepositoryAndUserCommandsOnTheServiceClasses)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* table;
+        const char* field;
+        const char* value;
+    };
+    const Case cases[] = {
+        {{"search", "functions", "STFC_*"}, "FUNCTIONS", "FUNCNAME", "STFC_CONNECTION"},
+        {{"search", "functions", "*", "--group", "RFC_METADATA"}, "FUNCTIONS", "FUNCNAME", "RFC_FUNCTION_SEARCH"},
+        {{"search", "groups", "RFC*"}, "GROUPS", "GROUPNAME", "RFC_METADATA"},
+        {{"users", "D*"}, "USER_DISPLAY_TAB", "SAPNAM", "DEMO"},
+        {{"user", "DEMO"}, "ACTIVITYGROUPS", "AGR_NAME", "Z_VX_DISPLAY"},
+        {{"roles"}, "ET_AGR", "AGR_NAME", "Z_VX_DISPLAY"},
+        {{"roles", "--user", "DEMO"}, "ET_AGR", "AGR_NAME", "Z_VX_DISPLAY"},
+    };
+    for (const Case& c : cases) {
+        json out = RunJson(c.args);
+        const json& rows = out["TABLES"][c.table];
+        ASSERT_TRUE(rows.is_array()) << c.args[0] << ": " << out.dump();
+        bool found = false;
+        for (const json& row : rows)
+            found = found || row[c.field] == c.value;
+        EXPECT_TRUE(found) << c.args[0] << " " << c.args[1] << ": " << rows.dump();
+    }
+    EXPECT_EQ("Demo", RunJson({"user", "DEMO"})["EXPORT"]["ADDRESS"]["FIRSTNAME"]);
+    ProgramResult nobody = Run({"user", "NOBODY"});
+    EXPECT_EQ(6, nobody.exitCode);
+    EXPECT_TRUE(Contains(nobody.err, "User NOBODY does not exist")) << nobody.err;
+    ProgramResult none = Run({"search", "functions", "NO_SUCH_*"});
+    EXPECT_EQ(4, none.exitCode);
+    EXPECT_TRUE(Contains(none.err, "ABAP exception NO_FUNCTION_FOUND")) << none.err;
+}
+
 TEST_F(CliTest, PagedReadGivesTheRowsOfOneUnpagedRead)
 {
     // A repository with a table of 100,000 rows, read in pages of 7,000 and in one call.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <chrono>
@@ -253,24 +254,36 @@ void Call(vorlinkex::Connection& c, const CallRequest& request, Writer& out)
     for (const std::string& a : request.assignments)
         ApplyAssignment(f, a);
     c.invoke(f);
+    WriteResults(f, {}, out);
+    if (request.checkReturn)
+        CheckReturn(f, out);
+}
 
-    NamedValues scalars;
-    for (const vorlinkex::ParamInfo& p : f.interface().parameters())
-        if (p.kind == vorlinkex::ParamKind::kScalar && p.direction == vorlinkex::Direction::kExport)
-            scalars.emplace_back(p.name, f.exporting(p.name).value());
-    if (!scalars.empty())
-        out.Values({"EXPORT"}, scalars);
-    for (const vorlinkex::ParamInfo& p : f.interface().parameters())
-        if (p.kind == vorlinkex::ParamKind::kStructure && p.direction == vorlinkex::Direction::kExport)
-            out.Values({"EXPORT", p.name}, RecordValues(f.structure(p.name)));
-    for (const vorlinkex::ParamInfo& p : f.interface().parameters())
-        if (p.kind == vorlinkex::ParamKind::kTable)
+void WriteResults(vorlinkex::Function& f, const std::vector<std::string>& onlyTables, Writer& out)
+{
+    const std::vector<vorlinkex::ParamInfo>& params = f.interface().parameters();
+    if (onlyTables.empty()) {
+        NamedValues scalars;
+        for (const vorlinkex::ParamInfo& p : params)
+            if (p.kind == vorlinkex::ParamKind::kScalar && p.direction == vorlinkex::Direction::kExport)
+                scalars.emplace_back(p.name, f.exporting(p.name).value());
+        if (!scalars.empty())
+            out.Values({"EXPORT"}, scalars);
+        for (const vorlinkex::ParamInfo& p : params)
+            if (p.kind == vorlinkex::ParamKind::kStructure && p.direction == vorlinkex::Direction::kExport)
+                out.Values({"EXPORT", p.name}, RecordValues(f.structure(p.name)));
+    }
+    for (const vorlinkex::ParamInfo& p : params)
+        if (p.kind == vorlinkex::ParamKind::kTable &&
+            (onlyTables.empty() || std::find(onlyTables.begin(), onlyTables.end(), p.name) != onlyTables.end()))
             WriteTable({"TABLES", p.name}, f.table(p.name), out);
-    if (request.checkReturn) {
-        if (std::string why = ReturnFailure(f); !why.empty()) {
-            out.Finish();
-            throw ReturnError(why);
-        }
+}
+
+void CheckReturn(vorlinkex::Function& f, Writer& out)
+{
+    if (std::string why = ReturnFailure(f); !why.empty()) {
+        out.Finish();
+        throw ReturnError(why);
     }
 }
 

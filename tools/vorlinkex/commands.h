@@ -46,6 +46,12 @@ void Call(vorlinkex::Connection& c, const CallRequest& request, Writer& out);
 void ReadTable(vorlinkex::Connection& c, const ReadTableRequest& request, Writer& out);
 void Interface(vorlinkex::Connection& c, const std::string& function, Writer& out);
 
+// Writes a called function's results: its scalar exports, exported structures and tables, or only
+// the tables named.
+void WriteResults(vorlinkex::Function& f, const std::vector<std::string>& onlyTables, Writer& out);
+// Throws ReturnError, after finishing the output, when RETURN holds a message of type E or A.
+void CheckReturn(vorlinkex::Function& f, Writer& out);
+
 // The OPTIONS lines of a selection: at most 72 characters each, broken between words and never
 // inside a quoted literal. Throws InputError for a word longer than a line.
 std::vector<std::string> SelectionLines(const std::string& where);

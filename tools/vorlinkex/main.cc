@@ -18,6 +18,7 @@
 
 #include "commands.h"
 #include "output.h"
+#include "services.h"
 #include "session.h"
 
 namespace {
@@ -33,6 +34,8 @@ Examples:
   vorlinkex --sandbox call Z_VX_ECHO_TYPES --input rows.json --format json
   vorlinkex --sandbox read-table ZVX_ORDERS --fields ORDER_ID,AMOUNT --where "CURRENCY = 'EUR'" --format csv
   vorlinkex --ashost sap.example.com --sysnr 00 --client 100 --user ME interface BAPI_USER_GET_DETAIL
+  vorlinkex --sandbox search functions 'STFC_*'
+  vorlinkex --sandbox user DEMO
 
 The password comes from VORLINKEX_PASSWORD, --password-file FILE, or a prompt on a terminal; never
 from the command line. Exit codes: 0 success, 1 other failure, 2 usage, 3 logon refused, 4 ABAP
@@ -178,6 +181,37 @@ int main(int argc, char** argv)
     iface->add_option("function", function, "function module")->required();
     iface->footer("\nExample:\n  vorlinkex --sandbox interface Z_VX_ECHO_TYPES\n");
     iface->callback([&] { run.command = [&](Session& s, Writer& w) { Interface(s.connection(), function, w); }; });
+
+    std::string pattern, group, user;
+    CLI::App* search = app.add_subcommand("search", "search the repository for function modules or groups");
+    search->require_subcommand(1);
+    CLI::App* searchFunctions = search->add_subcommand("functions", "function modules whose names match PATTERN");
+    searchFunctions->add_option("pattern", pattern, "name pattern, * for any text, + for one character")->required();
+    searchFunctions->add_option("--group", group, "only modules of the function groups matching this");
+    searchFunctions->footer("\nExample:\n  vorlinkex --sandbox search functions 'RFC_*'\n");
+    searchFunctions->callback([&] {
+        run.command = [&](Session& s, Writer& w) { SearchFunctions(s.connection(), pattern, group, w); };
+    });
+    CLI::App* searchGroups = search->add_subcommand("groups", "function groups whose names match PATTERN");
+    searchGroups->add_option("pattern", pattern, "name pattern, * for any text, + for one character")->required();
+    searchGroups->footer("\nExample:\n  vorlinkex --sandbox search groups 'RFC*'\n");
+    searchGroups->callback([&] { run.command = [&](Session& s, Writer& w) { SearchGroups(s.connection(), pattern, w); }; });
+
+    CLI::App* users = app.add_subcommand("users", "the users of the logon client (SO_USER_LIST_READ)");
+    users->add_option("pattern", pattern, "name pattern, * for any text, + for one character (default: all)");
+    users->footer("\nExample:\n  vorlinkex --sandbox users 'D*'\n");
+    users->callback([&] { run.command = [&](Session& s, Writer& w) { Users(s.connection(), pattern, w); }; });
+
+    CLI::App* userCmd = app.add_subcommand("user", "one user's logon data, defaults, address and roles");
+    userCmd->add_option("name", user, "user name")->required();
+    userCmd->footer("\nExample:\n  vorlinkex --sandbox user DEMO\n"
+                    "An unknown user ends with exit code 6 and the system's RETURN message.\n");
+    userCmd->callback([&] { run.command = [&](Session& s, Writer& w) { User(s.connection(), user, w); }; });
+
+    CLI::App* roles = app.add_subcommand("roles", "the roles of the system, or of one user");
+    roles->add_option("--user", user, "only the roles of this user");
+    roles->footer("\nExamples:\n  vorlinkex --sandbox roles\n  vorlinkex --sandbox roles --user DEMO\n");
+    roles->callback([&] { run.command = [&](Session& s, Writer& w) { Roles(s.connection(), user, w); }; });
 
     try {
         app.parse(argc, argv);

@@ -86,6 +86,11 @@ public:
     using Error::Error;
 };
 
+// Rethrows the exception being handled as one of the family above: a CBapiException, a thrown text
+// or a foundation error of the classes below this layer. For callers that use those classes beside
+// this API; call only inside a catch block.
+[[noreturn]] VORLINKEX_API void RethrowAsError();
+
 }  // namespace vorlinkex
 
 #endif  // VORLINKEX_CLIENT_ERRORS_H

@@ -176,6 +176,10 @@ private:
 // Parameter names are matched as the interface writes them (upper case).
 class VORLINKEX_API Function {
 public:
+    // A function object of the library (one the service classes made, say) seen through this
+    // layer; it takes a reference of its own.
+    static Function FromNative(CBapiFunction& native);
+
     Function(Function&& other) noexcept;
     Function& operator=(Function&& other) noexcept;
     ~Function();
