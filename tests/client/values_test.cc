@@ -57,6 +57,7 @@ TEST(ValueTest, NumbersReadTheSameWhateverTheLocale)
     EXPECT_EQ("0.25", Value(0.25).str());
     EXPECT_EQ("-1234567", Value(-1234567).str());
     EXPECT_EQ("1e+300", Value(1e300).str());
+    EXPECT_EQ("3", Value(std::string("abc").size()).str());
     std::setlocale(LC_ALL, saved.c_str());
     if (!comma)
         GTEST_LOG_(INFO) << "no locale with a decimal comma is installed; checked in the C locale only";

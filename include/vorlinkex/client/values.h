@@ -94,6 +94,9 @@ public:
     Value(long v) : m_v(static_cast<int64_t>(v)) {}
     Value(long long v) : m_v(static_cast<int64_t>(v)) {}
     Value(unsigned v) : m_v(static_cast<int64_t>(v)) {}
+    // Sizes and counts; a value above INT64_MAX does not fit any ABAP integer anyway.
+    Value(unsigned long v) : m_v(static_cast<int64_t>(v)) {}
+    Value(unsigned long long v) : m_v(static_cast<int64_t>(v)) {}
     Value(double v) : m_v(v) {}
     Value(Decimal v) : m_v(std::move(v)) {}
     Value(Date v) : m_v(v) {}
