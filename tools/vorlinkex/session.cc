@@ -35,7 +35,7 @@ public:
     ~EchoOff()
     {
         if (m_bActive)
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+            tcsetattr(STDIN_FILENO, TCSADRAIN, &m_saved);
     }
 
 private:
@@ -57,11 +57,12 @@ std::string FirstLine(const std::string& path)
 
 std::string Prompt(const std::string& user)
 {
-    std::fprintf(stderr, "Password for %s: ", user.empty() ? "the user" : user.c_str());
-    std::fflush(stderr);
     std::string line;
     {
+        // Echo goes off before the prompt appears: what is typed after it is never flushed away.
         EchoOff quiet;
+        std::fprintf(stderr, "Password for %s: ", user.empty() ? "the user" : user.c_str());
+        std::fflush(stderr);
         int c;
         while ((c = std::fgetc(stdin)) != EOF && c != '\n')
             line += static_cast<char>(c);
