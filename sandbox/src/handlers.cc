@@ -358,6 +358,7 @@ std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox) {
   AddBasisHandlers(sandbox, &handlers);
   AddProgramHandlers(sandbox, &handlers);
   AddNumberHandlers(sandbox, &handlers);
+  AddMdProviderHandlers(sandbox, &handlers), AddMdDatasetHandlers(sandbox, &handlers);
   return handlers;
 }
 

@@ -21,6 +21,9 @@ void AddHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers
 // Handlers of the user and role modules, and of the repository searches.
 void AddUserHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 void AddSearchHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
+// Handlers of the multidimensional provider's metadata modules and of the MDX datasets.
+void AddMdProviderHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
+void AddMdDatasetHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 // Dictionary reads: table search, name tables, rows by key, layouts, documentation, components.
 void AddDictionaryHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 // Currencies, languages, sessions, support packages, notes and the warehouse cache.
