@@ -28,7 +28,7 @@ using rfc::net::Socket;
 
 std::string Message(MessageType type, const std::string& body) {
   std::string out;
-  AppendMessage(&out, type, body, false);
+  EXPECT_TRUE(AppendMessage(&out, type, body, false));
   return out;
 }
 
@@ -86,12 +86,17 @@ class FakeServer {
 TEST(HostileServer, BadFramesFailTheOpenClearly) {
   std::string oversize;
   AppendFrameHeader(&oversize, MessageType::kHelloAck, 0, 0xfffffff0u);
+  std::string interleaved;
+  AppendFrameHeader(&interleaved, MessageType::kHelloAck, kFlagContinued, 1);
+  interleaved += "x";
+  AppendFrameHeader(&interleaved, MessageType::kLogonAck, 0, 0);
   const struct {
     const char* name;
     std::string answer;
     const char* key;
   } cases[] = {
       {"oversize", oversize, "RFC_FRAME_TOO_LARGE"},
+      {"another type inside a continued message", interleaved, "RFC_PROTOCOL"},
       {"garbage", std::string("HTTP/1.1 400 Bad Request\r\n\r\n"), "RFC_PROTOCOL"},
       {"cut short", HelloAckBytes().substr(0, 11), "RFC_CLOSED"},
       {"wrong message", AcceptedLogon(), "RFC_PROTOCOL"},

@@ -83,6 +83,9 @@ TEST(InstallStructure, RefusesBadFieldsNamingThem) {
       {{{nullptr, RFCTYPE_CHAR, 1, 0}}, "structure S, field 1: name must have 1 to 30 characters"},
       {{{"A", RFCTYPE_CHAR, 1, 0}, {"A", RFCTYPE_CHAR, 1, 0}},
        "structure S: field A given twice"},
+      // Field names travel and are matched without case: a and A are one name.
+      {{{"a", RFCTYPE_CHAR, 1, 0}, {"A", RFCTYPE_CHAR, 1, 0}},
+       "structure S: field A given twice"},
   };
   for (const Case& c : cases) {
     RFC_TYPEHANDLE handle = 12345;

@@ -159,18 +159,15 @@ class Connection {
         state = State::kBroken;
         socket.shutdown();
         return Fail(ErrorKey::kTimeout, operation, "no answer from " + target + " in time; connection closed");
-      case ReadStatus::kError:
-        if (error.rfind("receive failed", 0) == 0) {
-          state = State::kBroken;
-          socket.shutdown();
-          return Fail(ErrorKey::kIoError, operation, "from " + target + ": " + error);
-        }
-        if (error.rfind("frame of", 0) == 0) {
-          state = State::kBroken;
-          socket.shutdown();
-          return Fail(ErrorKey::kFrameTooLarge, operation, "from " + target + ": " + error);
-        }
-        return protocolError(operation, error);
+      case ReadStatus::kReceiveFailed:
+        state = State::kBroken;
+        socket.shutdown();
+        return Fail(ErrorKey::kIoError, operation, "from " + target + ": " + error);
+      case ReadStatus::kTooLarge:
+        state = State::kBroken;
+        socket.shutdown();
+        return Fail(ErrorKey::kFrameTooLarge, operation, "from " + target + ": " + error);
+      case ReadStatus::kMalformed: return protocolError(operation, error);
     }
     if (*type == MessageType::kError) {
       rfc::wire::ErrorMessage e;
@@ -654,12 +651,12 @@ RFC_HANDLE Open(const char* text) {
     }
     rfc::wire::ServerLookup q{p.r3name, p.group};
     std::string frame;
-    rfc::wire::AppendMessage(&frame, MessageType::kServerLookup, rfc::wire::Encode(q), false);
     rfc::net::MessageReader reader(&ms);
     MessageType type;
     std::string_view body;
     rfc::wire::ServerAddress a;
-    if (!ms.sendAll(frame, &error) ||
+    if (!rfc::wire::AppendMessage(&frame, MessageType::kServerLookup, rfc::wire::Encode(q), false) ||
+        !ms.sendAll(frame, &error) ||
         reader.next(&type, &body, Clock::now() + kReplyTimeout, &error) != ReadStatus::kFrame ||
         type != MessageType::kServerAddress || !rfc::wire::Decode(body, &a, &error)) {
       Fail(ErrorKey::kConnectFailed, op,
@@ -766,8 +763,8 @@ RFC_API void RfcClose(RFC_HANDLE handle) {
   std::lock_guard<std::mutex> lock(c->mutex);
   if (c->state != Connection::State::kBroken) {
     std::string frame, error;
-    rfc::wire::AppendMessage(&frame, rfc::wire::MessageType::kClose, std::string(), false);
-    c->socket.sendAll(frame, &error);
+    if (rfc::wire::AppendMessage(&frame, rfc::wire::MessageType::kClose, std::string(), false))
+      c->socket.sendAll(frame, &error);
   }
   c->trace("RfcClose");
   c->state = Connection::State::kBroken;

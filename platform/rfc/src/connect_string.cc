@@ -299,11 +299,8 @@ bool ParseConnectString(std::string_view text, ConnectParams* params, std::strin
       if (open_secret != nullptr) {
         *error = std::string("malformed connect string after the value of ") + open_secret->name +
                  ": a value with blanks must be written in double quotes";
-      } else if (!key.empty() && key.size() <= kMaxKeyName &&
-                 (pos >= text.size() || IsBlank(text[pos]))) {
-        *error = "malformed pair " + Upper(key) + " in connect string: expected " + Upper(key) +
-                 "=value";
       } else {
+        // By offset only: a stray token may be a secret written in the wrong place.
         *error = "malformed pair at offset " + std::to_string(start) +
                  " in connect string: expected KEY=value";
       }

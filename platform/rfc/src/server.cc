@@ -316,7 +316,7 @@ struct Server::Impl::Connection {
 
   bool send(MessageType type, const std::string& body) {
     std::string frame, error;
-    wire::AppendMessage(&frame, type, body, compress);
+    if (!wire::AppendMessage(&frame, type, body, compress)) return false;
     std::lock_guard<std::mutex> lock(writeMutex);
     return socket.sendAll(frame, &error);
   }
@@ -361,7 +361,7 @@ void Server::Impl::Connection::run() {
       MessageType type;
       std::string_view body;
       const ReadStatus st = reader.next(&type, &body, Clock::time_point::max(), &error);
-      if (st == ReadStatus::kError) {
+      if (net::Failed(st)) {
         fail("RFC_PROTOCOL", error);
         break;
       }
@@ -431,7 +431,7 @@ bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
   // A caller that does not introduce itself soon is dropped.
   const ReadStatus st = reader.next(&type, &body, Clock::now() + std::chrono::seconds(30), &error);
   if (st != ReadStatus::kFrame) {
-    if (st == ReadStatus::kError) fail("RFC_PROTOCOL", error);
+    if (net::Failed(st)) fail("RFC_PROTOCOL", error);
     return false;
   }
   wire::Hello hello;
@@ -472,7 +472,7 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
   std::string error;
   const ReadStatus st = reader.next(&type, &body, Clock::now() + std::chrono::seconds(60), &error);
   if (st != ReadStatus::kFrame) {
-    if (st == ReadStatus::kError) fail("RFC_PROTOCOL", error);
+    if (net::Failed(st)) fail("RFC_PROTOCOL", error);
     return false;
   }
   if (type == MessageType::kClose) return false;
@@ -676,7 +676,18 @@ void Server::Impl::Connection::finishCall() {
     server->trace("call " + name + " ended in " + r.key + ": " + r.message);
   }
   std::string frame, error;
-  wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress);
+  if (!wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress)) {
+    // Parameters beyond the message limit: the caller gets a system failure instead.
+    server->trace("call " + name + ": reply exceeds the message limit");
+    wire::ReplyHeader failure;
+    failure.callId = r.callId;
+    failure.status = wire::ReplyStatus::kSystemFailure;
+    failure.key = "RFC_LIMIT";
+    failure.message = "the reply of " + name + " exceeds the message limit";
+    r = std::move(failure);
+    frame.clear();
+    if (!wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress)) return;
+  }
   std::lock_guard<std::mutex> wlock(writeMutex);
   if (!socket.sendAll(frame, &error)) return;
   for (size_t i = 0; i < r.tables.size(); ++i) {
@@ -733,8 +744,7 @@ void Server::Impl::acceptLoop() {
     if (connections.size() >= options.maxConnections) {
       wire::ErrorMessage e{8, "RFC_LIMIT", "too many connections"};
       std::string frame, error;
-      wire::AppendMessage(&frame, MessageType::kError, wire::Encode(e), false);
-      c->socket.sendAll(frame, &error);
+      if (wire::AppendMessage(&frame, MessageType::kError, wire::Encode(e), false)) c->socket.sendAll(frame, &error);
       continue;
     }
     connections.push_back(c);
@@ -840,7 +850,7 @@ struct MessageServer::Impl {
       }
     }
     std::string frame;
-    wire::AppendMessage(&frame, MessageType::kServerAddress, wire::Encode(a), false);
+    if (!wire::AppendMessage(&frame, MessageType::kServerAddress, wire::Encode(a), false)) return;
     s->sendAll(frame, &error);
   }
 };

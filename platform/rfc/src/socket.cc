@@ -231,6 +231,10 @@ Socket Listener::accept() {
   }
 }
 
+ReadStatus ReadFailure(wire::DecodeStatus st) {
+  return st == wire::DecodeStatus::kTooLarge ? ReadStatus::kTooLarge : ReadStatus::kMalformed;
+}
+
 bool FrameReader::poll(std::chrono::milliseconds timeout) {
   if (end_ > begin_) return true;
   return socket_->waitReadable(timeout);
@@ -242,7 +246,8 @@ ReadStatus FrameReader::next(wire::FrameHeader* header, std::string_view* payloa
     const size_t have = end_ - begin_;
     if (have >= wire::kFrameHeaderSize) {
       const char* p = buffer_.data() + begin_;
-      if (wire::DecodeFrameHeader(p, p + have, header, error) == wire::DecodeStatus::kError) return ReadStatus::kError;
+      if (const wire::DecodeStatus ds = wire::DecodeFrameHeader(p, p + have, header, error); wire::Failed(ds))
+        return ReadFailure(ds);
       const size_t total = wire::kFrameHeaderSize + header->length;
       if (have >= total) {
         *payload = std::string_view(p + wire::kFrameHeaderSize, header->length);
@@ -277,7 +282,7 @@ ReadStatus FrameReader::next(wire::FrameHeader* header, std::string_view* payloa
     if (n < 0) {
       if (errno == ECONNRESET || errno == EPIPE || errno == ENOTCONN || errno == EBADF) return ReadStatus::kClosed;
       *error = "receive failed: " + ErrnoText(errno);
-      return ReadStatus::kError;
+      return ReadStatus::kReceiveFailed;
     }
     end_ += static_cast<size_t>(n);
   }
@@ -297,7 +302,7 @@ ReadStatus MessageReader::next(wire::MessageType* type, std::string_view* body, 
       return ReadStatus::kFrame;
     }
     const wire::DecodeStatus ds = assembler_.add(header, payload, error);
-    if (ds == wire::DecodeStatus::kError) return ReadStatus::kError;
+    if (wire::Failed(ds)) return ReadFailure(ds);
     if (ds == wire::DecodeStatus::kOk) {
       *type = assembler_.type();
       *body = assembler_.body();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "error_record.h"
+#include "values.h"
 
 namespace vxrfc {
 
@@ -31,8 +32,9 @@ std::size_t NaturalAlignment(RFC_TYPEHANDLE type) {
 }
 
 const Field* Layout::Find(std::string_view field_name) const {
+  const std::string upper = rfc::wire::ToUpper(field_name);
   for (const Field& field : fields) {
-    if (field.name == field_name) return &field;
+    if (rfc::wire::ToUpper(field.name) == upper) return &field;
   }
   return nullptr;
 }
@@ -115,7 +117,7 @@ bool ComputeLayout(std::string_view name, const RFC_TYPE_ELEMENT* elements, unsi
       return false;
     }
     if (result.Find(field.name) != nullptr) {
-      *error = "structure " + result.name + ": field " + field.name + " given twice";
+      *error = "structure " + result.name + ": field " + rfc::wire::ToUpper(field.name) + " given twice";
       return false;
     }
     result.fields.push_back(std::move(field));
