@@ -4,6 +4,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 long CBapiPlatform_ProcessId()
 {
     return static_cast<long>(getpid());
@@ -36,4 +40,19 @@ std::string CBapiPlatform_NativePath(const std::string& storedPath)
             ch = '/';
     }
     return path;
+}
+
+bool CBapiPlatform_Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+void CBapiPlatform_Notice(const std::string& line)
+{
+    const char* quiet = getenv("VORLINKEX_QUIET");
+    if (quiet != NULL && strcmp(quiet, "1") == 0)
+        return;
+    std::string text = line + "\n";
+    fputs(text.c_str(), stderr);
 }

@@ -2,6 +2,7 @@
 
 #include <vorlinkex/cbapitrace.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -233,6 +234,8 @@ void CBapiTrace::OpenFile()
     m_FP = fopen(path.c_str(), "w");
     if (m_FP != NULL)
         strcpy(m_szFilePath, path.c_str());
+    else
+        CBapiPlatform_Notice("vorlinkex: cannot open the trace file " + path + ": " + strerror(errno));
 }
 
 void CBapiTrace::MakeDirectories()
