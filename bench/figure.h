@@ -1,0 +1,26 @@
+// The one summary line every benchmark prints per figure:
+// "figure: value unit; baseline: value unit; ratio: r".
+#ifndef VORLINKEX_BENCH_FIGURE_H
+#define VORLINKEX_BENCH_FIGURE_H
+
+#include <cmath>
+#include <cstdio>
+
+namespace vxbench {
+
+// precision: digits after the point for value and baseline. A baseline that prints as zero at
+// that precision (or none at all) gives "ratio: n/a": a quotient by it would mean nothing.
+inline void PrintFigureLine(const char* figure, double value, double baseline, const char* unit, int precision) {
+  const double resolution = 0.5 * std::pow(10.0, -precision);
+  if (baseline >= resolution) {
+    std::printf("%s: %.*f %s; baseline: %.*f %s; ratio: %.2f\n", figure, precision, value, unit, precision, baseline,
+                unit, value / baseline);
+  } else {
+    std::printf("%s: %.*f %s; baseline: %.*f %s; ratio: n/a\n", figure, precision, value, unit, precision, baseline,
+                unit);
+  }
+}
+
+}  // namespace vxbench
+
+#endif  // VORLINKEX_BENCH_FIGURE_H
