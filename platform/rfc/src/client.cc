@@ -125,16 +125,25 @@ class Connection {
     if (params.trace) WriteRuntimeTrace(handle, line);
   }
 
-  RFC_RC broken(const char* operation, const std::string& why) {
+  // The connection is unusable from now on; a thread blocked in a read of it wakes up.
+  void markBroken() {
     state = State::kBroken;
     socket.shutdown();
+  }
+
+  RFC_RC closedError(const char* operation) const {
+    return Fail(ErrorKey::kClosed, operation,
+                "connection " + std::to_string(handle) + " to " + target + " is closed");
+  }
+
+  RFC_RC broken(const char* operation, const std::string& why) {
+    markBroken();
     trace(std::string(operation) + ": connection lost: " + why);
     return Fail(ErrorKey::kClosed, operation, "connection " + std::to_string(handle) + " to " + target + " is closed: " + why);
   }
 
   RFC_RC protocolError(const char* operation, const std::string& why) {
-    state = State::kBroken;
-    socket.shutdown();
+    markBroken();
     trace(std::string(operation) + ": protocol error: " + why);
     return Fail(ErrorKey::kProtocol, operation, "malformed reply from " + target + ": " + why);
   }
@@ -156,24 +165,20 @@ class Connection {
       case ReadStatus::kFrame: break;
       case ReadStatus::kClosed: return broken(operation, "the partner closed the connection");
       case ReadStatus::kTimeout:
-        state = State::kBroken;
-        socket.shutdown();
+        markBroken();
         return Fail(ErrorKey::kTimeout, operation, "no answer from " + target + " in time; connection closed");
       case ReadStatus::kReceiveFailed:
-        state = State::kBroken;
-        socket.shutdown();
+        markBroken();
         return Fail(ErrorKey::kIoError, operation, "from " + target + ": " + error);
       case ReadStatus::kTooLarge:
-        state = State::kBroken;
-        socket.shutdown();
+        markBroken();
         return Fail(ErrorKey::kFrameTooLarge, operation, "from " + target + ": " + error);
       case ReadStatus::kMalformed: return protocolError(operation, error);
     }
     if (*type == MessageType::kError) {
       rfc::wire::ErrorMessage e;
       if (!rfc::wire::Decode(*body, &e, &error)) return protocolError(operation, error);
-      state = State::kBroken;
-      socket.shutdown();
+      markBroken();
       return Fail(KeyOfPartnerError(e.key), operation, "partner " + target + " reports: " + e.message);
     }
     return RFC_OK;
@@ -207,8 +212,7 @@ class Connection {
 
   // Makes the connection ready for a new request.
   RFC_RC ready(const char* operation) {
-    if (state == State::kBroken)
-      return Fail(ErrorKey::kClosed, operation, "connection " + std::to_string(handle) + " to " + target + " is closed");
+    if (state == State::kBroken) return closedError(operation);
     if (state == State::kCallSent)
       return Fail(ErrorKey::kInvalidState, operation,
                   "connection " + std::to_string(handle) + " is busy with a call of " + callFunction);
@@ -303,8 +307,7 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
       return RFC_OK;
     }
     if (ack.outcome == rfc::wire::LogonOutcome::kRefused || round > 0) {
-      state = State::kBroken;
-      socket.shutdown();
+      markBroken();
       trace("logon refused: " + ack.message);
       const std::string who = byTicket ? std::string("logon ticket") : "user " + Upper(params.user);
       return Fail(byTicket ? ErrorKey::kTicket : round > 0 ? ErrorKey::kPasswordChange : ErrorKey::kLogonFailure,
@@ -314,8 +317,7 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
     const bool initial = ack.outcome == rfc::wire::LogonOutcome::kPasswordInitial;
     RFC_PASSWORD_CHANGER changer = g_passwordChanger.load();
     if (changer == nullptr) {
-      state = State::kBroken;
-      socket.shutdown();
+      markBroken();
       return Fail(ErrorKey::kPasswordChange, operation,
                   "the password of user " + Upper(params.user) + " is " + (initial ? "initial" : "expired") +
                       " and must be changed, but no password changer is registered");
@@ -327,8 +329,7 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
     newPassword.Assign(fresh);
     std::memset(fresh, 0, sizeof fresh);
     if (crc != RFC_OK || newPassword.empty()) {
-      state = State::kBroken;
-      socket.shutdown();
+      markBroken();
       return Fail(ErrorKey::kPasswordChange, operation,
                   "the password of user " + Upper(params.user) + " must be changed and the password changer gave none");
     }
@@ -528,8 +529,7 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
 
 RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
   const char* op = "RfcReceive";
-  if (c.state == Connection::State::kBroken)
-    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(c.handle) + " to " + c.target + " is closed");
+  if (c.state == Connection::State::kBroken) return c.closedError(op);
   if (c.state != Connection::State::kCallSent)
     return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(c.handle));
   if (tables == nullptr) tables = c.callTables;
@@ -693,18 +693,14 @@ RFC_HANDLE Open(const char* text) {
       return 0;
     }
     c->handle = ++g_lastHandle;
-    g_handles[c->handle] = c;
   }
   c->trace("RfcOpenEx " + DescribeForTrace(c->params) + " -> " + c->target + " system " + c->hello.systemId +
            " release " + c->hello.release);
-  if (p.lcheck) {
-    std::lock_guard<std::mutex> lock(c->mutex);
-    if (c->ensureLoggedOn(op) != RFC_OK) {
-      std::lock_guard<std::mutex> hl(g_handlesMutex);
-      g_handles.erase(c->handle);
-      return 0;
-    }
-  }
+  // The handle is handed out only once the connection is ready, so that no failure on the way,
+  // an exception included, leaves a half-open connection behind.
+  if (p.lcheck && c->ensureLoggedOn(op) != RFC_OK) return 0;
+  std::lock_guard<std::mutex> lock(g_handlesMutex);
+  g_handles[c->handle] = c;
   return c->handle;
 }
 
@@ -724,69 +720,97 @@ RFC_RC SetOwnCodePage(Connection& c, const std::string& codePage, const char* op
 }  // namespace
 }  // namespace vxrfc
 
+namespace vxrfc {
+namespace {
+
+// Runs an operation on an open connection, one operation at a time: RFC_INVALID_HANDLE when the
+// handle names none. An exception inside leaves the connection in a state nobody knows, so it
+// closes the connection before it becomes the operation's failure.
+template <typename Body>
+RFC_RC OnConnection(RFC_HANDLE handle, const char* operation, Body&& body) noexcept {
+  return Guarded(operation, [&]() -> RFC_RC {
+    const std::shared_ptr<Connection> c = Find(handle, operation);
+    if (!c) return RFC_INVALID_HANDLE;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    try {
+      return body(*c);
+    } catch (...) {
+      c->markBroken();
+      throw;
+    }
+  });
+}
+
+}  // namespace
+}  // namespace vxrfc
+
 using vxrfc::Connection;
 using vxrfc::ErrorKey;
 using vxrfc::Fail;
+using vxrfc::Guarded;
+using vxrfc::OnConnection;
 
 extern "C" {
 
 RFC_API RFC_HANDLE RfcOpenEx(const char* connect_string, RFC_ERROR_INFO_EX* error) {
-  const RFC_HANDLE h = vxrfc::Open(connect_string);
+  const RFC_HANDLE h = Guarded("RfcOpenEx", RFC_HANDLE{0}, [&] { return vxrfc::Open(connect_string); });
   if (h == 0 && error != nullptr) RfcLastErrorEx(error);
   return h;
 }
 
 RFC_API int RfcIsValidHandle(RFC_HANDLE handle, RFC_ERROR_INFO_EX* error) {
-  auto c = vxrfc::Find(handle, "RfcIsValidHandle");
-  int rc = RFC_INVALID_HANDLE;
-  if (c) {
+  const char* op = "RfcIsValidHandle";
+  const RFC_RC rc = Guarded(op, [&]() -> RFC_RC {
+    auto c = vxrfc::Find(handle, op);
+    if (!c) return RFC_INVALID_HANDLE;
     // No lock: a call blocked on another thread must not hold this answer up.
-    rc = c->state == Connection::State::kBroken
-             ? Fail(ErrorKey::kClosed, "RfcIsValidHandle", "connection " + std::to_string(handle) + " to " + c->target + " is closed")
-             : RFC_OK;
-  }
+    return c->state == Connection::State::kBroken ? c->closedError(op) : RFC_OK;
+  });
   if (rc != RFC_OK && error != nullptr) RfcLastErrorEx(error);
   return rc;
 }
 
 RFC_API void RfcClose(RFC_HANDLE handle) {
-  std::shared_ptr<Connection> c;
-  {
-    std::lock_guard<std::mutex> lock(vxrfc::g_handlesMutex);
-    auto it = vxrfc::g_handles.find(handle);
-    if (it == vxrfc::g_handles.end()) return;
-    c = it->second;
-    vxrfc::g_handles.erase(it);
-  }
-  // A thread blocked on this connection wakes up with RFC_CLOSED.
-  c->socket.shutdown();
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (c->state != Connection::State::kBroken) {
-    std::string frame, error;
-    if (rfc::wire::AppendMessage(&frame, rfc::wire::MessageType::kClose, std::string(), false))
-      c->socket.sendAll(frame, &error);
-  }
-  c->trace("RfcClose");
-  c->state = Connection::State::kBroken;
-  c->socket.close();
+  Guarded("RfcClose", 0, [&] {
+    std::shared_ptr<Connection> c;
+    {
+      std::lock_guard<std::mutex> lock(vxrfc::g_handlesMutex);
+      auto it = vxrfc::g_handles.find(handle);
+      if (it == vxrfc::g_handles.end()) return 0;
+      c = it->second;
+      vxrfc::g_handles.erase(it);
+    }
+    // A thread blocked on this connection wakes up with RFC_CLOSED.
+    c->socket.shutdown();
+    std::lock_guard<std::mutex> lock(c->mutex);
+    if (c->state != Connection::State::kBroken) {
+      std::string frame, error;
+      if (rfc::wire::AppendMessage(&frame, rfc::wire::MessageType::kClose, std::string(), false))
+        c->socket.sendAll(frame, &error);
+    }
+    c->trace("RfcClose");
+    c->state = Connection::State::kBroken;
+    c->socket.close();
+    return 0;
+  });
 }
 
 RFC_API RFC_RC RfcCleanupContext(RFC_HANDLE handle) {
   const char* op = "RfcCleanupContext";
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (const RFC_RC rc = c->ready(op); rc != RFC_OK) return rc;
-  std::string error;
-  if (!c->send(rfc::wire::MessageType::kCleanup, std::string(), &error)) return c->broken(op, error);
-  rfc::wire::MessageType type;
-  std::string_view body;
-  if (const RFC_RC rc = c->read(op, &type, &body, vxrfc::Clock::now() + vxrfc::kReplyTimeout); rc != RFC_OK) return rc;
-  if (type != rfc::wire::MessageType::kCleanupAck) return c->protocolError(op, "expected CLEANUP_ACK");
-  c->trace("RfcCleanupContext");
-  return RFC_OK;
+  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
+    if (const RFC_RC rc = c.ready(op); rc != RFC_OK) return rc;
+    std::string error;
+    if (!c.send(rfc::wire::MessageType::kCleanup, std::string(), &error)) return c.broken(op, error);
+    rfc::wire::MessageType type;
+    std::string_view body;
+    if (const RFC_RC rc = c.read(op, &type, &body, vxrfc::Clock::now() + vxrfc::kReplyTimeout); rc != RFC_OK) return rc;
+    if (type != rfc::wire::MessageType::kCleanupAck) return c.protocolError(op, "expected CLEANUP_ACK");
+    c.trace("RfcCleanupContext");
+    return RFC_OK;
+  });
 }
 
+// An atomic store: nothing to throw.
 RFC_API RFC_RC RfcRegisterPasswordChanger(RFC_PASSWORD_CHANGER changer) {
   vxrfc::g_passwordChanger = changer;
   return RFC_OK;
@@ -796,56 +820,52 @@ RFC_API RFC_RC RfcGetTicket(RFC_HANDLE handle, char* ticket) {
   const char* op = "RfcGetTicket";
   if (ticket == nullptr) return Fail(ErrorKey::kInvalidParameter, op, "ticket buffer missing");
   ticket[0] = '\0';
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (const RFC_RC rc = c->ready(op); rc != RFC_OK) return rc;
-  if (!c->params.getsso2) return Fail(ErrorKey::kTicket, op, "the connection was opened without GETSSO2=1");
-  if (c->ticket.empty()) return Fail(ErrorKey::kTicket, op, "the partner issued no ticket for user " + c->logon.user);
-  vxrfc::CopyText(ticket, RFC_TICKET_BUFFER_SIZE, c->ticket.value());
-  c->trace("RfcGetTicket: ticket handed out");
-  return RFC_OK;
+  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
+    if (const RFC_RC rc = c.ready(op); rc != RFC_OK) return rc;
+    if (!c.params.getsso2) return Fail(ErrorKey::kTicket, op, "the connection was opened without GETSSO2=1");
+    if (c.ticket.empty()) return Fail(ErrorKey::kTicket, op, "the partner issued no ticket for user " + c.logon.user);
+    vxrfc::CopyText(ticket, RFC_TICKET_BUFFER_SIZE, c.ticket.value());
+    c.trace("RfcGetTicket: ticket handed out");
+    return RFC_OK;
+  });
 }
 
 RFC_API RFC_RC RfcGetAttributes(RFC_HANDLE handle, RFC_ATTRIBUTES* a) {
   const char* op = "RfcGetAttributes";
   if (a == nullptr) return Fail(ErrorKey::kInvalidParameter, op, "attributes record missing");
   std::memset(a, 0, sizeof *a);
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  using vxrfc::CopyText;
-  const auto& p = c->params;
-  const auto& h = c->hello;
-  char host[101] = "";
-  gethostname(host, sizeof host - 1);
-  CopyText(a->destination, sizeof a->destination, p.dest);
-  CopyText(a->own_host, sizeof a->own_host, host);
-  CopyText(a->partner_host, sizeof a->partner_host, h.host);
-  CopyText(a->system_number, sizeof a->system_number, h.systemNumber);
-  CopyText(a->system_id, sizeof a->system_id, h.systemId);
-  CopyText(a->client, sizeof a->client, c->loggedOn ? c->logon.client : p.client);
-  CopyText(a->user, sizeof a->user, c->loggedOn ? c->logon.user : vxrfc::Upper(p.user));
-  CopyText(a->language, sizeof a->language, p.lang);
-  CopyText(a->trace, sizeof a->trace, p.trace ? "1" : "0");
-  CopyText(a->own_codepage, sizeof a->own_codepage, c->ownCodePage);
-  CopyText(a->partner_codepage, sizeof a->partner_codepage, h.codePage);
-  CopyText(a->role, sizeof a->role, "C");
-  int major = 0, minor = 0, patch = 0;
-  RfcGetPatchLevel(&major, &minor, &patch);
-  CopyText(a->own_release, sizeof a->own_release, std::to_string(major) + std::to_string(minor) + std::to_string(patch));
-  CopyText(a->partner_release, sizeof a->partner_release, h.release);
-  CopyText(a->kernel_release, sizeof a->kernel_release, h.kernelRelease);
-  CopyText(a->partner_type, sizeof a->partner_type, "3");
-  CopyText(a->own_bytes_per_char, sizeof a->own_bytes_per_char,
-           c->ownCodePage == "4102" || c->ownCodePage == "4103" ? "2" : "1");
-  CopyText(a->partner_bytes_per_char, sizeof a->partner_bytes_per_char, std::to_string(h.bytesPerChar));
-  CopyText(a->program, sizeof a->program, "vxrfc");
-  CopyText(a->session_id, sizeof a->session_id, h.sessionId);
-  CopyText(a->compression, sizeof a->compression, c->compress ? "1" : "0");
-  if (c->state == Connection::State::kBroken)
-    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " to " + c->target + " is closed");
-  return RFC_OK;
+  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
+    using vxrfc::CopyText;
+    const auto& p = c.params;
+    const auto& h = c.hello;
+    char host[101] = "";
+    gethostname(host, sizeof host - 1);
+    CopyText(a->destination, sizeof a->destination, p.dest);
+    CopyText(a->own_host, sizeof a->own_host, host);
+    CopyText(a->partner_host, sizeof a->partner_host, h.host);
+    CopyText(a->system_number, sizeof a->system_number, h.systemNumber);
+    CopyText(a->system_id, sizeof a->system_id, h.systemId);
+    CopyText(a->client, sizeof a->client, c.loggedOn ? c.logon.client : p.client);
+    CopyText(a->user, sizeof a->user, c.loggedOn ? c.logon.user : vxrfc::Upper(p.user));
+    CopyText(a->language, sizeof a->language, p.lang);
+    CopyText(a->trace, sizeof a->trace, p.trace ? "1" : "0");
+    CopyText(a->own_codepage, sizeof a->own_codepage, c.ownCodePage);
+    CopyText(a->partner_codepage, sizeof a->partner_codepage, h.codePage);
+    CopyText(a->role, sizeof a->role, "C");
+    int major = 0, minor = 0, patch = 0;
+    RfcGetPatchLevel(&major, &minor, &patch);
+    CopyText(a->own_release, sizeof a->own_release, std::to_string(major) + std::to_string(minor) + std::to_string(patch));
+    CopyText(a->partner_release, sizeof a->partner_release, h.release);
+    CopyText(a->kernel_release, sizeof a->kernel_release, h.kernelRelease);
+    CopyText(a->partner_type, sizeof a->partner_type, "3");
+    CopyText(a->own_bytes_per_char, sizeof a->own_bytes_per_char, rfc::wire::IsUtf16CodePage(c.ownCodePage) ? "2" : "1");
+    CopyText(a->partner_bytes_per_char, sizeof a->partner_bytes_per_char, std::to_string(h.bytesPerChar));
+    CopyText(a->program, sizeof a->program, "vxrfc");
+    CopyText(a->session_id, sizeof a->session_id, h.sessionId);
+    CopyText(a->compression, sizeof a->compression, c.compress ? "1" : "0");
+    if (c.state == Connection::State::kBroken) return c.closedError(op);
+    return RFC_OK;
+  });
 }
 
 RFC_API RFC_RC RfcGetCodePagesInfo(RFC_HANDLE handle, char* partner_codepage, char* own_codepage,
@@ -855,101 +875,88 @@ RFC_API RFC_RC RfcGetCodePagesInfo(RFC_HANDLE handle, char* partner_codepage, ch
   if (!partner_codepage || !own_codepage || !wire_codepage || !conversion || !own_bytes_per_char ||
       !partner_bytes_per_char)
     return Fail(ErrorKey::kInvalidParameter, op, "an output is missing");
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  vxrfc::CopyText(partner_codepage, RFC_CODEPAGE_SIZE, c->hello.codePage);
-  vxrfc::CopyText(own_codepage, RFC_CODEPAGE_SIZE, c->ownCodePage);
-  vxrfc::CopyText(wire_codepage, RFC_CODEPAGE_SIZE, c->hello.codePage);
-  vxrfc::CopyText(conversion, 2, c->ownCodePage != c->hello.codePage ? "1" : "0");
-  *own_bytes_per_char = c->ownCodePage == "4102" || c->ownCodePage == "4103" ? 2 : 1;
-  *partner_bytes_per_char = c->hello.bytesPerChar;
-  return RFC_OK;
+  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
+    vxrfc::CopyText(partner_codepage, RFC_CODEPAGE_SIZE, c.hello.codePage);
+    vxrfc::CopyText(own_codepage, RFC_CODEPAGE_SIZE, c.ownCodePage);
+    vxrfc::CopyText(wire_codepage, RFC_CODEPAGE_SIZE, c.hello.codePage);
+    vxrfc::CopyText(conversion, 2, c.ownCodePage != c.hello.codePage ? "1" : "0");
+    *own_bytes_per_char = rfc::wire::IsUtf16CodePage(c.ownCodePage) ? 2 : 1;
+    *partner_bytes_per_char = c.hello.bytesPerChar;
+    return RFC_OK;
+  });
 }
 
 RFC_API RFC_RC RfcSetCodePage(RFC_HANDLE handle, const char* codepage) {
   const char* op = "RfcSetCodePage";
   if (codepage == nullptr) return Fail(ErrorKey::kInvalidParameter, op, "code page missing");
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (rfc::wire::CharsetOfCodePage(codepage) == nullptr)
-    return Fail(ErrorKey::kCodePage, op, std::string("code page ") + std::string(codepage).substr(0, 8) + " is not one this runtime converts");
-  if (c->state == Connection::State::kCallSent || c->state == Connection::State::kDraining)
-    return Fail(ErrorKey::kInvalidState, op, "a call is running on connection " + std::to_string(handle));
-  const RFC_RC rc = vxrfc::SetOwnCodePage(*c, codepage, op);
-  if (rc == RFC_OK) c->trace(std::string("RfcSetCodePage ") + codepage);
-  return rc;
+  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
+    if (rfc::wire::CharsetOfCodePage(codepage) == nullptr)
+      return Fail(ErrorKey::kCodePage, op, "code page " + std::string(codepage).substr(0, 8) + " is not one this runtime converts");
+    if (c.state == Connection::State::kCallSent || c.state == Connection::State::kDraining)
+      return Fail(ErrorKey::kInvalidState, op, "a call is running on connection " + std::to_string(handle));
+    const RFC_RC rc = vxrfc::SetOwnCodePage(c, codepage, op);
+    if (rc == RFC_OK) c.trace(std::string("RfcSetCodePage ") + codepage);
+    return rc;
+  });
 }
 
 RFC_API RFC_RC RfcCall(RFC_HANDLE handle, const char* function, const RFC_PARAMETER* exporting, RFC_TABLE* tables) {
-  auto c = vxrfc::Find(handle, "RfcCall");
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  return vxrfc::DoCall(*c, function, exporting, tables);
+  return OnConnection(handle, "RfcCall",
+                      [&](Connection& c) { return vxrfc::DoCall(c, function, exporting, tables); });
 }
 
 RFC_API RFC_RC RfcListen(RFC_HANDLE handle) {
   const char* op = "RfcListen";
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (c->state == Connection::State::kBroken)
-    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " to " + c->target + " is closed");
-  if (c->state != Connection::State::kCallSent)
-    return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
-  // A short wait: a quick reply is seen at once, and the caller's pause stays its own.
-  return c->reader->poll(std::chrono::milliseconds(1)) ? RFC_OK : RFC_RETRY;
+  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
+    if (c.state == Connection::State::kBroken) return c.closedError(op);
+    if (c.state != Connection::State::kCallSent)
+      return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
+    // A short wait: a quick reply is seen at once, and the caller's pause stays its own.
+    return c.reader->poll(std::chrono::milliseconds(1)) ? RFC_OK : RFC_RETRY;
+  });
 }
 
 RFC_API RFC_RC RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
-  auto c = vxrfc::Find(handle, "RfcReceive");
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  return vxrfc::DoReceive(*c, importing, tables, exception);
+  return OnConnection(handle, "RfcReceive",
+                      [&](Connection& c) { return vxrfc::DoReceive(c, importing, tables, exception); });
 }
 
 RFC_API RFC_RC RfcCallReceive(RFC_HANDLE handle, const char* function, const RFC_PARAMETER* exporting,
                               RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
-  auto c = vxrfc::Find(handle, "RfcCallReceive");
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (const RFC_RC rc = vxrfc::DoCall(*c, function, exporting, tables); rc != RFC_OK) return rc;
-  return vxrfc::DoReceive(*c, importing, tables, exception);
+  return OnConnection(handle, "RfcCallReceive", [&](Connection& c) -> RFC_RC {
+    if (const RFC_RC rc = vxrfc::DoCall(c, function, exporting, tables); rc != RFC_OK) return rc;
+    return vxrfc::DoReceive(c, importing, tables, exception);
+  });
 }
 
 RFC_API RFC_RC RfcCancel(RFC_HANDLE handle, RFC_CANCEL_TYPE type) {
   const char* op = "RfcCancel";
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (c->state == Connection::State::kBroken)
-    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " to " + c->target + " is closed");
-  if (type == RFC_CANCEL_HARD) {
-    c->state = Connection::State::kBroken;
-    c->socket.shutdown();
-    c->trace("RfcCancel hard: connection dropped");
-    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " closed by a hard cancel");
-  }
-  if (type != RFC_CANCEL_SOFT) return Fail(ErrorKey::kInvalidParameter, op, "unknown cancel type " + std::to_string(type));
-  if (c->state == Connection::State::kIdle)
-    return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
-  if (c->state == Connection::State::kCallSent) {
-    std::string error;
-    if (!c->send(rfc::wire::MessageType::kCancel, rfc::wire::EncodeCallId(c->callId), &error))
-      return c->broken(op, error);
-    c->state = Connection::State::kDraining;
-    c->drainDeadline = vxrfc::Clock::now() + vxrfc::kDrainTimeout;
-    c->trace("RfcCancel soft: " + c->callFunction);
-  }
-  // Wait briefly for the partner to confirm; a slower one is waited for by the next request.
-  const RFC_RC rc = c->drain(op, vxrfc::Clock::now() + vxrfc::kCancelWait);
-  if (rc == RFC_CLOSED) return RFC_CLOSED;
-  if (c->state == Connection::State::kDraining || rc == RFC_OK) {
-    Fail(ErrorKey::kCanceled, op, "call of " + c->callFunction + " cancelled");
-    return RFC_CANCELED;
-  }
-  return rc;
+  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
+    if (c.state == Connection::State::kBroken) return c.closedError(op);
+    if (type == RFC_CANCEL_HARD) {
+      c.markBroken();
+      c.trace("RfcCancel hard: connection dropped");
+      return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " closed by a hard cancel");
+    }
+    if (type != RFC_CANCEL_SOFT) return Fail(ErrorKey::kInvalidParameter, op, "unknown cancel type " + std::to_string(type));
+    if (c.state == Connection::State::kIdle)
+      return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
+    if (c.state == Connection::State::kCallSent) {
+      std::string error;
+      if (!c.send(rfc::wire::MessageType::kCancel, rfc::wire::EncodeCallId(c.callId), &error)) return c.broken(op, error);
+      c.state = Connection::State::kDraining;
+      c.drainDeadline = vxrfc::Clock::now() + vxrfc::kDrainTimeout;
+      c.trace("RfcCancel soft: " + c.callFunction);
+    }
+    // Wait briefly for the partner to confirm; a slower one is waited for by the next request.
+    const RFC_RC rc = c.drain(op, vxrfc::Clock::now() + vxrfc::kCancelWait);
+    if (rc == RFC_CLOSED) return RFC_CLOSED;
+    if (c.state == Connection::State::kDraining || rc == RFC_OK) {
+      Fail(ErrorKey::kCanceled, op, "call of " + c.callFunction + " cancelled");
+      return RFC_CANCELED;
+    }
+    return rc;
+  });
 }
 
 }  // extern "C"

@@ -186,20 +186,22 @@ const Layout* TypeRegistry::Find(RFC_TYPEHANDLE handle) const {
 
 extern "C" RFC_API RFC_RC RfcInstallStructure(const char* name, const RFC_TYPE_ELEMENT* elements,
                                               unsigned entries, RFC_TYPEHANDLE* handle) {
-  if (name == nullptr || handle == nullptr) {
-    return vxrfc::Fail(vxrfc::ErrorKey::kInvalidParameter, "RfcInstallStructure",
-                       name == nullptr ? "structure name missing" : "handle output missing");
-  }
-  vxrfc::Layout layout;
-  std::string error;
-  if (!vxrfc::ComputeLayout(name, elements, entries, &layout, &error)) {
-    return vxrfc::Fail(vxrfc::ErrorKey::kInvalidParameter, "RfcInstallStructure", error);
-  }
-  RFC_TYPEHANDLE installed = vxrfc::TypeRegistry::Instance().Install(std::move(layout));
-  if (installed == 0) {
-    return vxrfc::Fail(vxrfc::ErrorKey::kLimit, "RfcInstallStructure",
-                       "too many structures installed");
-  }
-  *handle = installed;
-  return RFC_OK;
+  return vxrfc::Guarded("RfcInstallStructure", [&] {
+    if (name == nullptr || handle == nullptr) {
+      return vxrfc::Fail(vxrfc::ErrorKey::kInvalidParameter, "RfcInstallStructure",
+                         name == nullptr ? "structure name missing" : "handle output missing");
+    }
+    vxrfc::Layout layout;
+    std::string error;
+    if (!vxrfc::ComputeLayout(name, elements, entries, &layout, &error)) {
+      return vxrfc::Fail(vxrfc::ErrorKey::kInvalidParameter, "RfcInstallStructure", error);
+    }
+    RFC_TYPEHANDLE installed = vxrfc::TypeRegistry::Instance().Install(std::move(layout));
+    if (installed == 0) {
+      return vxrfc::Fail(vxrfc::ErrorKey::kLimit, "RfcInstallStructure",
+                         "too many structures installed");
+    }
+    *handle = installed;
+    return RFC_OK;
+  });
 }

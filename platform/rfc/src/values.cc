@@ -632,7 +632,7 @@ constexpr CodePageName kCodePages[] = {
     {"4103", "utf-16le"},   {"4110", "utf-8"},
 };
 
-bool AsciiCompatible(std::string_view codePage) { return codePage != "4102" && codePage != "4103"; }
+bool AsciiCompatible(std::string_view codePage) { return !IsUtf16CodePage(codePage); }
 }  // namespace
 
 const char* CharsetOfCodePage(std::string_view codePage) {

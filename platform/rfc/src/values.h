@@ -37,6 +37,14 @@ class CodePageConverter {
   std::unique_ptr<Impl> impl_;
 };
 
+// The SAP code pages of UTF-16, big and little endian: two bytes per character, and the only
+// ones in which ASCII text is not itself.
+constexpr std::string_view kCodePageUtf16Be = "4102";
+constexpr std::string_view kCodePageUtf16Le = "4103";
+constexpr bool IsUtf16CodePage(std::string_view codePage) {
+  return codePage == kCodePageUtf16Be || codePage == kCodePageUtf16Le;
+}
+
 // Whether the runtime knows a SAP code page; its charset name or nullptr.
 const char* CharsetOfCodePage(std::string_view codePage);
 
