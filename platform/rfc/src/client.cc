@@ -381,7 +381,8 @@ RFC_RC BuildValues(Connection& c, const RFC_PARAMETER* list, std::vector<rfc::wi
       v.data.assign(static_cast<const char*>(p->addr), p->leng);
       if (c.outbound && c.outbound->active()) {
         rfc::wire::RecordConverter conv(*layout, *layout, c.outbound.get());
-        conv.convert(static_cast<const char*>(p->addr), v.data.data(), &error);
+        if (!conv.convert(static_cast<const char*>(p->addr), v.data.data(), &error))
+          return Fail(ErrorKey::kInvalidParameter, "RfcCall", "parameter " + v.name + ": " + error);
       }
     } else {
       return Fail(ErrorKey::kUnknownType, "RfcCall",
@@ -501,7 +502,8 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
       for (size_t r = 0; r < store->size(); ++r) {
         void* dst = copy->Append();
         if (dst == nullptr) return Fail(ErrorKey::kNoMemory, op, "out of memory converting table " + h.name);
-        conv.convert(static_cast<const char*>(store->Row(r)), static_cast<char*>(dst), &error);
+        if (!conv.convert(static_cast<const char*>(store->Row(r)), static_cast<char*>(dst), &error))
+          return Fail(ErrorKey::kInvalidParameter, op, "table " + h.name + " line " + std::to_string(r + 1) + ": " + error);
       }
       store = copy.get();
       converted.push_back(std::move(copy));

@@ -120,20 +120,20 @@ struct ConnectParams {
 };
 
 // Parses a connect string. On failure returns false with a message for the error record.
-bool ParseConnectString(std::string_view text, ConnectParams* params, std::string* error);
+[[nodiscard]] bool ParseConnectString(std::string_view text, ConnectParams* params, std::string* error);
 
 // The ini file that DEST reads: $RFC_INI, or saprfc.ini in the working directory.
 std::string IniFilePath();
 
 // Fills every key of params->dest's entry in the ini file that params does not give yet.
 // False with a message when the file cannot be read, has no such entry or is malformed.
-bool ApplyDestination(ConnectParams* params, const std::string& ini_path, std::string* error);
+[[nodiscard]] bool ApplyDestination(ConnectParams* params, const std::string& ini_path, std::string* error);
 
 // True when params name a partner to reach: ASHOST with SYSNR, GWHOST with GWSERV, or MSHOST.
-bool CheckTarget(const ConnectParams& params, std::string* error);
+[[nodiscard]] bool CheckTarget(const ConnectParams& params, std::string* error);
 
 // Everything RfcOpenEx needs before it connects: parse, resolve DEST, check the target.
-bool PrepareConnectParams(std::string_view text, ConnectParams* params, std::string* error);
+[[nodiscard]] bool PrepareConnectParams(std::string_view text, ConnectParams* params, std::string* error);
 
 // The parameters as a connect string for traces, with PASSWD and MYSAPSSO2 masked.
 std::string DescribeForTrace(const ConnectParams& params);

@@ -56,12 +56,12 @@ constexpr std::size_t kMaxStructures = 1 << 20;
 
 // Checks elements and lays them out by natural alignment. On failure returns false with a
 // message naming the offending field.
-bool ComputeLayout(std::string_view name, const RFC_TYPE_ELEMENT* elements, unsigned entries,
+[[nodiscard]] bool ComputeLayout(std::string_view name, const RFC_TYPE_ELEMENT* elements, unsigned entries,
                    Layout* layout, std::string* error);
 
 // Checks a layout with given offsets (one that came from the partner): fields inside the record,
 // types and lengths valid, no overlaps. On failure returns false with a message.
-bool CheckLayout(const Layout& layout, std::string* error);
+[[nodiscard]] bool CheckLayout(const Layout& layout, std::string* error);
 
 class TypeRegistry {
  public:

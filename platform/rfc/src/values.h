@@ -50,7 +50,7 @@ const char* CharsetOfCodePage(std::string_view codePage);
 
 // Writes the value of field `from` at src into field `to` at dst (types and lengths may differ).
 // False with a reason when the value cannot be represented (a number too large, no number).
-bool ConvertField(const Field& from, const char* src, const Field& to, char* dst,
+[[nodiscard]] bool ConvertField(const Field& from, const char* src, const Field& to, char* dst,
                   const CodePageConverter* codePage, std::string* error);
 
 // The initial value of a field's type.
@@ -63,7 +63,7 @@ class RecordConverter {
   RecordConverter(const Layout& from, const Layout& to, const CodePageConverter* codePage);
   // Same fields at the same places with the same types: whole records are copied.
   bool identical() const { return identical_; }
-  bool convert(const char* src, char* dst, std::string* error) const;
+  [[nodiscard]] bool convert(const char* src, char* dst, std::string* error) const;
 
  private:
   struct Step {
@@ -81,7 +81,7 @@ class RecordConverter {
 // type, offset, length and decimals.
 void PutLayout(std::string* out, const Layout& layout);
 // Reads and validates one (fields inside the record, known types, at most kMaxLayoutFields).
-bool GetLayout(Reader* in, Layout* layout, std::string* error);
+[[nodiscard]] bool GetLayout(Reader* in, Layout* layout, std::string* error);
 
 constexpr uint32_t kMaxLayoutFields = 4096;
 constexpr uint32_t kMaxRecordLength = 16u << 20;
