@@ -42,31 +42,15 @@ constexpr auto kDrainTimeout = std::chrono::seconds(30);      // a later operati
 
 std::atomic<RFC_PASSWORD_CHANGER> g_passwordChanger{nullptr};
 
-// Layouts of installed structures in the wire form, made once per handle.
-const rfc::Layout* WireLayout(RFC_TYPEHANDLE handle) {
-  static std::mutex mutex;
-  static std::unordered_map<RFC_TYPEHANDLE, std::unique_ptr<rfc::Layout>> cache;
-  const Layout* installed = TypeRegistry::Instance().Find(handle);
-  if (installed == nullptr) return nullptr;
-  std::lock_guard<std::mutex> lock(mutex);
-  auto& slot = cache[handle];
-  if (!slot) {
-    std::vector<rfc::Field> fields;
-    for (const Field& f : installed->fields)
-      fields.push_back(rfc::Field{f.name, static_cast<rfc::FieldType>(f.type), static_cast<uint32_t>(f.offset),
-                                  static_cast<uint32_t>(f.length), f.decimals});
-    slot = std::make_unique<rfc::Layout>(installed->name.substr(0, 30), std::move(fields),
-                                         static_cast<uint32_t>(installed->length));
-  }
-  return slot.get();
-}
+// The layout of an installed structure; null for a type code or an unknown handle.
+std::shared_ptr<const rfc::Layout> InstalledLayout(RFC_TYPEHANDLE handle) { return TypeRegistry::Instance().Find(handle); }
 
-std::string Upper(std::string_view s) { return rfc::wire::ToUpper(s); }
+using rfc::ToUpper;
 
 std::string RecordName(const char* name, unsigned nlen) {
   std::string n = nlen > 0 ? std::string(name, strnlen(name, nlen)) : std::string(name);
   while (!n.empty() && n.back() == ' ') n.pop_back();
-  return Upper(n);
+  return ToUpper(n);
 }
 
 void CopyText(char* dst, size_t size, std::string_view text) {
@@ -270,8 +254,8 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
   if (loggedOn) return RFC_OK;
   rfc::wire::Logon m;
   m.client = params.client;
-  m.user = params.toupper ? Upper(params.user) : params.user;
-  m.password = params.toupper ? Upper(params.passwd.value()) : params.passwd.value();
+  m.user = params.toupper ? ToUpper(params.user) : params.user;
+  m.password = params.toupper ? ToUpper(params.passwd.value()) : params.passwd.value();
   m.ticket = params.has(ConnectKey::kMySapSso2) ? params.mysapsso2.value() : std::string();
   m.language = params.lang;
   m.wantsTicket = params.getsso2;
@@ -309,7 +293,7 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
     if (ack.outcome == rfc::wire::LogonOutcome::kRefused || round > 0) {
       markBroken();
       trace("logon refused: " + ack.message);
-      const std::string who = byTicket ? std::string("logon ticket") : "user " + Upper(params.user);
+      const std::string who = byTicket ? std::string("logon ticket") : "user " + ToUpper(params.user);
       return Fail(byTicket ? ErrorKey::kTicket : round > 0 ? ErrorKey::kPasswordChange : ErrorKey::kLogonFailure,
                   operation, "logon of " + who + " refused by " + target + ": " + ack.message);
     }
@@ -319,7 +303,7 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
     if (changer == nullptr) {
       markBroken();
       return Fail(ErrorKey::kPasswordChange, operation,
-                  "the password of user " + Upper(params.user) + " is " + (initial ? "initial" : "expired") +
+                  "the password of user " + ToUpper(params.user) + " is " + (initial ? "initial" : "expired") +
                       " and must be changed, but no password changer is registered");
     }
     char fresh[RFC_PASSWORD_MAX_LENGTH + 1] = {};
@@ -331,13 +315,13 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
     if (crc != RFC_OK || newPassword.empty()) {
       markBroken();
       return Fail(ErrorKey::kPasswordChange, operation,
-                  "the password of user " + Upper(params.user) + " must be changed and the password changer gave none");
+                  "the password of user " + ToUpper(params.user) + " must be changed and the password changer gave none");
     }
     std::string body2 = rfc::wire::EncodePasswordChange(newPassword.value());
     const bool ok = send(MessageType::kPasswordChange, body2, &error);
     std::fill(body2.begin(), body2.end(), '\0');
     if (!ok) return broken(operation, error);
-    trace("new password sent for user " + Upper(params.user));
+    trace("new password sent for user " + ToUpper(params.user));
   }
 }
 
@@ -371,13 +355,13 @@ RFC_RC BuildValues(Connection& c, const RFC_PARAMETER* list, std::vector<rfc::wi
       v.data.assign(static_cast<const char*>(p->addr), p->leng);
       if (v.field.type == rfc::FieldType::kChar && c.outbound && c.outbound->active())
         c.outbound->convertField(static_cast<const char*>(p->addr), p->leng, v.data.data(), p->leng);
-    } else if (const rfc::Layout* layout = WireLayout(p->type)) {
+    } else if (const std::shared_ptr<const rfc::Layout> layout = InstalledLayout(p->type)) {
       if (p->leng != layout->length() || p->addr == nullptr)
         return Fail(ErrorKey::kInvalidParameter, "RfcCall",
                     "parameter " + v.name + ": length " + std::to_string(p->leng) + " differs from the " +
                         std::to_string(layout->length()) + " bytes of structure " + layout->name());
       v.kind = rfc::wire::ValueKind::kStructure;
-      v.layout = std::make_shared<rfc::Layout>(*layout);
+      v.layout = layout;
       v.data.assign(static_cast<const char*>(p->addr), p->leng);
       if (c.outbound && c.outbound->active()) {
         rfc::wire::RecordConverter conv(*layout, *layout, c.outbound.get());
@@ -413,7 +397,7 @@ bool TakeValue(Connection& c, const rfc::wire::WireValue& v, RFC_PARAMETER* p, s
   }
   if (p->addr == nullptr || p->leng == 0) return true;
   char* dst = static_cast<char*>(p->addr);
-  if (const rfc::Layout* layout = WireLayout(p->type)) {
+  if (const std::shared_ptr<const rfc::Layout> layout = InstalledLayout(p->type)) {
     if (p->leng != layout->length()) {
       *error = "parameter " + v.name + ": length differs from its structure";
       return false;
@@ -471,7 +455,7 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
   if (const RFC_RC rc = c.ready(op); rc != RFC_OK) return rc;
   rfc::wire::CallHeader call;
   call.callId = c.nextCallId++;
-  call.function = Upper(function);
+  call.function = ToUpper(function);
   if (const RFC_RC rc = BuildValues(c, exporting, &call.values); rc != RFC_OK) return rc;
   std::vector<RowStore*> stores;
   std::vector<std::unique_ptr<RowStore>> converted;
@@ -487,12 +471,12 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
       return Fail(ErrorKey::kInvalidParameter, op,
                   "table " + h.name + ": row length " + std::to_string(t->leng) + " differs from its internal table");
     h.rowLength = t->leng;
-    const rfc::Layout* layout = t->type == RFCTYPE_CHAR ? nullptr : WireLayout(t->type);
+    const std::shared_ptr<const rfc::Layout> layout = t->type == RFCTYPE_CHAR ? nullptr : InstalledLayout(t->type);
     if (t->type != RFCTYPE_CHAR && layout == nullptr)
       return Fail(ErrorKey::kUnknownType, op, "table " + h.name + ": type " + std::to_string(t->type) + " is not an installed structure");
     if (layout != nullptr && layout->length() != t->leng)
       return Fail(ErrorKey::kInvalidParameter, op, "table " + h.name + ": row length differs from structure " + layout->name());
-    if (layout != nullptr) h.layout = std::make_shared<rfc::Layout>(*layout);
+    h.layout = layout;
     h.rows = store != nullptr ? store->size() : 0;
     if (layout != nullptr && store != nullptr && h.rows > 0 && c.outbound && c.outbound->active()) {
       // Character fields leave in the partner's code page.
@@ -575,10 +559,10 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
         break;
       }
       store->Clear();
-      const rfc::Layout* layout = t->type == RFCTYPE_CHAR ? nullptr : WireLayout(t->type);
+      std::shared_ptr<const rfc::Layout> layout = t->type == RFCTYPE_CHAR ? nullptr : InstalledLayout(t->type);
       // A record whose structure does not match its row length takes the rows as bytes.
       if (layout != nullptr && layout->length() != t->leng) layout = nullptr;
-      receiver.target(i, store, reply.tables[i].layout ? layout : nullptr);
+      receiver.target(i, store, reply.tables[i].layout ? layout.get() : nullptr);
       break;
     }
   }
@@ -848,7 +832,7 @@ RFC_API RFC_RC RfcGetAttributes(RFC_HANDLE handle, RFC_ATTRIBUTES* a) {
     CopyText(a->system_number, sizeof a->system_number, h.systemNumber);
     CopyText(a->system_id, sizeof a->system_id, h.systemId);
     CopyText(a->client, sizeof a->client, c.loggedOn ? c.logon.client : p.client);
-    CopyText(a->user, sizeof a->user, c.loggedOn ? c.logon.user : vxrfc::Upper(p.user));
+    CopyText(a->user, sizeof a->user, c.loggedOn ? c.logon.user : vxrfc::ToUpper(p.user));
     CopyText(a->language, sizeof a->language, p.lang);
     CopyText(a->trace, sizeof a->trace, p.trace ? "1" : "0");
     CopyText(a->own_codepage, sizeof a->own_codepage, c.ownCodePage);

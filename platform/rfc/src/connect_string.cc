@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ascii.h"
 #include "ini_file.h"
 #include "rfc/rfc.h"
 
@@ -91,17 +92,11 @@ bool IsAllDigits(std::string_view s) {
   return true;
 }
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+using rfc::ToUpper;
 
 const KeySpec* FindKey(std::string_view name) {
   if (name.size() > kMaxKeyName) return nullptr;
-  const std::string upper = Upper(name);
+  const std::string upper = ToUpper(name);
   for (const KeySpec& def : kKeys) {
     if (upper == def.name) return &def;
   }
@@ -207,7 +202,7 @@ bool Apply(const KeySpec& def, std::string_view value, ConnectParams* p, std::st
   }
 
   switch (def.key) {
-    case ConnectKey::kType: p->type = Upper(value); break;
+    case ConnectKey::kType: p->type = ToUpper(value); break;
     case ConnectKey::kAsHost: SplitRoute(value, &p->ashost_route, &p->ashost); break;
     case ConnectKey::kSysNr:
       // Two digits as written ("00"); one is accepted too.
@@ -234,7 +229,7 @@ bool Apply(const KeySpec& def, std::string_view value, ConnectParams* p, std::st
     case ConnectKey::kClient: p->client = std::string(value); break;
     case ConnectKey::kUser: p->user = std::string(value); break;
     case ConnectKey::kPasswd: p->passwd.Assign(value); break;
-    case ConnectKey::kLang: p->lang = Upper(value); break;
+    case ConnectKey::kLang: p->lang = ToUpper(value); break;
     case ConnectKey::kCodePage: p->codepage = std::string(value); break;
     case ConnectKey::kPcs: if (!SetNumber(def, value, &p->pcs, error)) return false; break;
     case ConnectKey::kLCheck: if (!SetFlag(def, value, &p->lcheck, error)) return false; break;
@@ -310,14 +305,14 @@ bool ParseConnectString(std::string_view text, ConnectParams* params, std::strin
     if (def == nullptr) {
       // An upper-case KEY= after a secret is a key as connect strings write them; any other
       // token may be the rest of a secret with a blank and is not shown.
-      if (open_secret != nullptr && key.size() <= kMaxKeyName && key == Upper(key)) {
+      if (open_secret != nullptr && key.size() <= kMaxKeyName && key == ToUpper(key)) {
         *error = "unknown key " + std::string(key) + " in connect string (a value of " + open_secret->name +
                  " with blanks must be written in double quotes)";
       } else if (open_secret != nullptr) {
         *error = std::string("malformed connect string after the value of ") + open_secret->name +
                  ": a value with blanks must be written in double quotes";
       } else if (key.size() <= kMaxKeyName) {
-        *error = "unknown key " + Upper(key) + " in connect string";
+        *error = "unknown key " + ToUpper(key) + " in connect string";
       } else {
         *error = "unknown key at offset " + std::to_string(start) + " in connect string";
       }
@@ -509,7 +504,7 @@ int ServicePort(std::string_view service) {
     return port >= 1 && port <= 65535 ? port : 0;
   }
   if (service.size() == 7 && IsDigit(service[5]) && IsDigit(service[6])) {
-    std::string prefix = Upper(service.substr(0, 5));
+    std::string prefix = ToUpper(service.substr(0, 5));
     int nn = (service[5] - '0') * 10 + (service[6] - '0');
     if (prefix == "SAPGW") return 3300 + nn;
     if (prefix == "SAPDP") return 3200 + nn;

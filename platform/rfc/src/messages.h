@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frame.h"
-#include "rfc/server.h"
+#include "rfc/layout.h"
 
 namespace rfc::wire {
 
@@ -82,14 +82,14 @@ struct WireValue {
   std::string name;
   ValueKind kind = ValueKind::kScalar;
   Field field;                     // scalar: type, length, decimals (name = parameter name)
-  std::shared_ptr<Layout> layout;  // structure
+  std::shared_ptr<const Layout> layout;  // structure
   std::string data;                // scalar and structure bytes, or the string's text
 };
 
 struct WireTableHeader {
   std::string name;
   uint32_t rowLength = 0;
-  std::shared_ptr<Layout> layout;  // null: rows are opaque bytes
+  std::shared_ptr<const Layout> layout;  // null: rows are opaque bytes
   uint64_t rows = 0;
 };
 

@@ -238,7 +238,7 @@ wire::WireValue MakeWireValue(const ParamSlot& s) {
   v.field = s.field;
   if (s.param->layout) {
     v.kind = wire::ValueKind::kStructure;
-    v.layout = std::make_shared<Layout>(*s.param->layout);
+    v.layout = s.param->layout;
     v.data = s.buffer;
   } else if (s.param->type == FieldType::kString) {
     v.kind = wire::ValueKind::kString;
@@ -667,7 +667,7 @@ void Server::Impl::Connection::finishCall() {
         wire::WireTableHeader h;
         h.name = t->param->name;
         h.rowLength = t->param->layout->length();
-        h.layout = wt.layout ? std::make_shared<Layout>(*t->param->layout) : nullptr;
+        h.layout = wt.layout ? t->param->layout : nullptr;
         h.rows = t->rows.size();
         r.tables.push_back(std::move(h));
       }

@@ -14,28 +14,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the wire format assume
 
 namespace rfc {
 
-using wire::FixedLength;
-
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
-uint32_t Alignment(FieldType t) {
-  switch (t) {
-    case FieldType::kInt2: return 2;
-    case FieldType::kInt: return 4;
-    case FieldType::kFloat: return 8;
-    default: return 1;
-  }
-}
 
 // A decimal number taken apart: sign, integer digits without leading zeros, fraction digits.
 struct Decimal {
@@ -263,53 +242,6 @@ std::string FloatText(double v) {
 
 }  // namespace
 
-// ---- Layout -----------------------------------------------------------------------------
-
-Layout Layout::Natural(std::string name, std::vector<Field> fields) {
-  uint32_t offset = 0, maxAlign = 1;
-  for (Field& f : fields) {
-    if (const uint32_t fixed = FixedLength(f.type)) f.length = fixed;
-    const uint32_t a = Alignment(f.type);
-    maxAlign = std::max(maxAlign, a);
-    offset = (offset + a - 1) / a * a;
-    f.offset = offset;
-    offset += f.length;
-  }
-  const uint32_t length = (offset + maxAlign - 1) / maxAlign * maxAlign;
-  return Layout(std::move(name), std::move(fields), length);
-}
-
-Layout::Layout(std::string name, std::vector<Field> fields, uint32_t length)
-    : name_(std::move(name)), fields_(std::move(fields)), length_(length) {
-  if (fields_.size() > wire::kMaxLayoutFields) throw std::invalid_argument("layout " + name_ + ": too many fields");
-  if (length_ > wire::kMaxRecordLength) throw std::invalid_argument("layout " + name_ + ": record too long");
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    Field& f = fields_[i];
-    f.name = wire::ToUpper(f.name);
-    const std::string where = "layout " + name_ + ", field " + (f.name.empty() ? std::to_string(i + 1) : f.name);
-    if (f.name.empty() || f.name.size() > 30) throw std::invalid_argument(where + ": name empty or longer than 30");
-    if (!wire::IsFieldTypeCode(static_cast<uint8_t>(f.type))) throw std::invalid_argument(where + ": type not allowed in a record");
-    if (f.length == 0 || static_cast<uint64_t>(f.offset) + f.length > length_)
-      throw std::invalid_argument(where + ": lies outside the record of " + std::to_string(length_) + " bytes");
-    if (const uint32_t fixed = FixedLength(f.type); fixed != 0 && fixed != f.length)
-      throw std::invalid_argument(where + ": wrong length for its type");
-    if (f.type == FieldType::kBcd && f.decimals > 2 * f.length - 1)
-      throw std::invalid_argument(where + ": too many decimals");
-    for (size_t j = 0; j < i; ++j) {
-      const Field& g = fields_[j];
-      if (g.name == f.name) throw std::invalid_argument(where + ": duplicate name");
-      if (f.offset < g.offset + g.length && g.offset < f.offset + f.length)
-        throw std::invalid_argument(where + ": overlaps field " + g.name);
-    }
-  }
-}
-
-const Field* Layout::find(std::string_view fieldName) const {
-  for (const Field& f : fields_)
-    if (EqualsNoCase(f.name, fieldName)) return &f;
-  return nullptr;
-}
-
 // ---- FieldRef ---------------------------------------------------------------------------
 
 std::string FieldRef::text() const {
@@ -437,27 +369,7 @@ FieldRef RecordRef::field(size_t index) const {
 
 namespace rfc::wire {
 
-std::string ToUpper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return r;
-}
-
-bool IsFieldTypeCode(uint8_t code) { return code <= 10 && code != 5; }
-bool IsScalarTypeCode(uint32_t code) { return (code <= 10 && code != 5) || code == 29; }
-
-uint32_t FixedLength(FieldType type) {
-  switch (type) {
-    case FieldType::kDate: return 8;
-    case FieldType::kTime: return 6;
-    case FieldType::kFloat: return 8;
-    case FieldType::kInt: return 4;
-    case FieldType::kInt2: return 2;
-    case FieldType::kInt1: return 1;
-    default: return 0;
-  }
-}
+bool IsScalarTypeCode(uint32_t code) { return IsFieldTypeCode(code) || code == static_cast<uint32_t>(FieldType::kString); }
 
 void InitField(const Field& f, char* dst) {
   switch (f.type) {
@@ -607,13 +519,7 @@ bool GetLayout(Reader* in, Layout* layout, std::string* error) {
     }
     fields.push_back(std::move(f));
   }
-  try {
-    *layout = Layout(std::string(name), std::move(fields), length);
-  } catch (const std::invalid_argument& e) {
-    *error = e.what();
-    return false;
-  }
-  return true;
+  return Layout::Make(std::string(name), std::move(fields), length, layout, error);
 }
 
 // ---- code pages -------------------------------------------------------------------------

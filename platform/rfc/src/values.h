@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rfc/server.h"
+#include "ascii.h"
+#include "rfc/layout.h"
 #include "wire_coding.h"
 
 namespace rfc::wire {
@@ -83,13 +84,13 @@ void PutLayout(std::string* out, const Layout& layout);
 // Reads and validates one (fields inside the record, known types, at most kMaxLayoutFields).
 [[nodiscard]] bool GetLayout(Reader* in, Layout* layout, std::string* error);
 
-constexpr uint32_t kMaxLayoutFields = 4096;
-constexpr uint32_t kMaxRecordLength = 16u << 20;
+using rfc::FixedLength;
+using rfc::IsFieldTypeCode;
+using rfc::kMaxLayoutFields;
+using rfc::kMaxRecordLength;
+using rfc::ToUpper;
 
-bool IsFieldTypeCode(uint8_t code);      // the codes a structure field may have
-bool IsScalarTypeCode(uint32_t code);    // field codes and STRING
-uint32_t FixedLength(FieldType type);    // 0 for variable-length types
-std::string ToUpper(std::string_view s);
+bool IsScalarTypeCode(uint32_t code);  // field codes and STRING
 
 }  // namespace rfc::wire
 
