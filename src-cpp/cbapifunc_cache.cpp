@@ -10,6 +10,7 @@
 #include <string>
 
 #include <vorlinkex/cbapitrace.h>
+#include <vxfiles/owner_files.h>
 
 #include "cbapifunc_trace.h"
 
@@ -227,15 +228,18 @@ int CBapiFunction::SaveParamData(const char* fileName, unsigned int)
     }
 
     const std::string path = CacheFilePath(fileName != NULL ? fileName : GetFunctionName());
-    FilePtr fp(std::fopen(path.c_str(), "wb"));
-    if (!fp) {
-        CBAPIFUNC_ERROR(kSave, "Couldn't create BPC file !");
+    // The previous file stays whole until the new one is complete: a failure at any point leaves it.
+    vxfiles::FileReplacement replacement;
+    std::string why;
+    if (!replacement.Begin(path, &why)) {
+        CBAPIFUNC_FILE_ERROR(kSave, "Couldn't create BPC file !", why);
         return 0;
     }
+    std::FILE* fp = replacement.stream();
 
     unsigned char headerBytes[kHeaderSize];
     EncodeHeader(header, headerBytes);
-    if (std::fwrite(headerBytes, kHeaderSize, 1, fp.get()) != 1) {
+    if (std::fwrite(headerBytes, kHeaderSize, 1, fp) != 1) {
         CBAPIFUNC_ERROR(kSave, "Couldn't store the BPC header !");
         return 0;
     }
@@ -249,7 +253,7 @@ int CBapiFunction::SaveParamData(const char* fileName, unsigned int)
     }
 
     if (nRecords > 0) {
-        size_t nWritten = std::fwrite(block.get(), kParamRecordSize, static_cast<size_t>(nRecords), fp.get());
+        size_t nWritten = std::fwrite(block.get(), kParamRecordSize, static_cast<size_t>(nRecords), fp);
         if (nWritten != static_cast<size_t>(nRecords)) {
             if (TraceAt(1)) {
                 CBapiTrace* pTrace = Trace();
@@ -272,7 +276,7 @@ int CBapiFunction::SaveParamData(const char* fileName, unsigned int)
         long nWritten = 0;
         for (int i = 0; i < m_nFields; ++i) {
             EncodeField(m_pFields[i], record);
-            if (std::fwrite(record, kFieldRecordSize, 1, fp.get()) != 1)
+            if (std::fwrite(record, kFieldRecordSize, 1, fp) != 1)
                 break;
             ++nWritten;
         }
@@ -291,8 +295,8 @@ int CBapiFunction::SaveParamData(const char* fileName, unsigned int)
             return 0;
         }
     }
-    if (std::fclose(fp.release()) != 0) {
-        CBAPIFUNC_ERROR(kSave, "Couldn't store parameter block !");
+    if (!replacement.Commit(&why)) {
+        CBAPIFUNC_FILE_ERROR(kSave, "Couldn't store parameter block !", why);
         return 0;
     }
     return 1;

@@ -3,8 +3,10 @@
 #include <vorlinkex/cbapifunc.h>
 
 #include <cstdio>
+#include <string>
 
 #include <wqf/WQFThrowable.h>
+#include <vxfiles/owner_files.h>
 
 #include "cbapifunc_trace.h"
 
@@ -48,11 +50,14 @@ int CBapiFunction::FunctionDump(const char* path)
         CBAPIFUNC_ERROR("CBapiFunction::FunctionDump", "Missing parameter!");
         return 0;
     }
-    std::FILE* fp = std::fopen(path, "w");
-    if (fp == NULL) {
-        CBAPIFUNC_ERROR("CBapiFunction::FunctionDump", "File error!");
+    // Written whole or not at all: an earlier dump stays until the new one is complete.
+    vxfiles::FileReplacement replacement;
+    std::string why;
+    if (!replacement.Begin(path, &why)) {
+        CBAPIFUNC_FILE_ERROR("CBapiFunction::FunctionDump", "File error!", why);
         return 0;
     }
+    std::FILE* fp = replacement.stream();
 
     if (m_functionName.IsEmpty())
         std::fputs("\nFunction Module = NULL\n", fp);
@@ -111,6 +116,9 @@ int CBapiFunction::FunctionDump(const char* path)
         WriteEnd(fp, i == m_nFields - 1);
     }
 
-    std::fclose(fp);
+    if (!replacement.Commit(&why)) {
+        CBAPIFUNC_FILE_ERROR("CBapiFunction::FunctionDump", "File error!", why);
+        return 0;
+    }
     return 1;
 }

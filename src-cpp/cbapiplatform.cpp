@@ -1,6 +1,5 @@
 #include "cbapiplatform.h"
 
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -25,11 +24,6 @@ std::string CBapiPlatform_CTime()
     if (ctime_r(&now, szTime) == NULL)
         return "\n";
     return szTime;
-}
-
-bool CBapiPlatform_MakeDirectory(const char* path)
-{
-    return mkdir(path, 0777) == 0;
 }
 
 std::string CBapiPlatform_NativePath(const std::string& storedPath)

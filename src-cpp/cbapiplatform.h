@@ -1,5 +1,6 @@
-// What the library needs of the operating system, in one place: process id, local time, directories
-// and the path separator. A port to another platform replaces cbapiplatform.cpp.
+// What the library needs of the operating system, in one place: process id, local time and the path
+// separator; files and folders are created through vxfiles/owner_files.h. A port to another platform
+// replaces cbapiplatform.cpp and owner_files_posix.cc.
 #ifndef VORLINKEX_SRC_CBAPIPLATFORM_H
 #define VORLINKEX_SRC_CBAPIPLATFORM_H
 
@@ -13,9 +14,6 @@ bool CBapiPlatform_LocalTime(time_t t, struct tm* pTm);
 
 // The current local time in the ctime form "Wed Jun 30 21:49:08 1993\n" (25 characters).
 std::string CBapiPlatform_CTime();
-
-// Creates one directory; failures (it exists, no rights) are the caller's to ignore.
-bool CBapiPlatform_MakeDirectory(const char* path);
 
 // A path kept with backslashes as separators, in the form the platform opens.
 std::string CBapiPlatform_NativePath(const std::string& storedPath);

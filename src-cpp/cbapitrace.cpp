@@ -13,6 +13,8 @@
 
 #include <vorlinkex/cbapialloc.h>
 
+#include <vxfiles/owner_files.h>
+
 #include "cbapiplatform.h"
 
 namespace {
@@ -231,7 +233,9 @@ void CBapiTrace::OpenFile()
     if (path.size() >= PATH_SIZE)
         path.resize(PATH_SIZE - 1);
 
-    m_FP = fopen(path.c_str(), "w");
+    // Owner-only unless the trace mode setting says otherwise; a link planted at the name, or
+    // anything but a regular file, is refused and tracing stays off as for an unwritable file.
+    m_FP = vxfiles::OpenOwnerFile(path, vxfiles::WriteMode::kTruncate, NULL, vxfiles::TraceFileMode());
     if (m_FP != NULL)
         strcpy(m_szFilePath, path.c_str());
     else
@@ -255,10 +259,10 @@ void CBapiTrace::MakeDirectories()
             continue;
         if (bDrive && i <= 6)
             continue;
-        CBapiPlatform_MakeDirectory(CBapiPlatform_NativePath(directory.substr(0, i)).c_str());
+        (void)vxfiles::MakeOwnerFolder(CBapiPlatform_NativePath(directory.substr(0, i)), NULL);
     }
     if (!directory.empty() && directory.back() != '\\')
-        CBapiPlatform_MakeDirectory(CBapiPlatform_NativePath(directory).c_str());
+        (void)vxfiles::MakeOwnerFolder(CBapiPlatform_NativePath(directory), NULL);
 }
 
 void CBapiTrace::Flush()

@@ -2,6 +2,7 @@
 #include <vxsandbox/config.h>
 #include <vxsandbox/password_hash.h>
 #include <vxsandbox/sandbox.h>
+#include <vxfiles/owner_files.h>
 
 #include <arpa/inet.h>
 
@@ -21,7 +22,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: vxsandbox [--config FILE] [--sysnr NN] [--port PORT] [--listen ADDR]\n"
-    "                 [--allow-sample-credentials] [--trace]\n"
+    "                 [--allow-sample-credentials] [--trace] [--log FILE]\n"
     "       vxsandbox hash-password [--iterations N]\n"
     "\n"
     "Runs the sandbox partner system: an RFC server with a repository of dictionary\n"
@@ -38,6 +39,9 @@ constexpr char kUsage[] =
     "                  holds the shipped sample ticket key or sample users, whose passwords\n"
     "                  are published; without it such a start is refused\n"
     "  --trace         write connections and calls to standard error\n"
+    "  --log FILE      write the messages of standard error (and the trace) to FILE instead,\n"
+    "                  appending; a new FILE is readable by its owner only (or as\n"
+    "                  VORLINKEX_TRACE_MODE says)\n"
     "  --help          show this text\n"
     "\n"
     "Once listening, the port is printed on standard output. SIGINT or SIGTERM stops the\n"
@@ -149,6 +153,7 @@ int main(int argc, char** argv) {
 
   std::optional<std::string> configFile, sysnr, listen;
   std::optional<long> port;
+  std::optional<std::string> logFile;
   bool trace = false;
   bool allowSample = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -179,9 +184,20 @@ int main(int argc, char** argv) {
       allowSample = true;
     } else if (a == "--trace") {
       trace = true;
+    } else if (a == "--log") {
+      if (!(logFile = value("FILE")) || logFile->empty()) return Fail("--log needs a file name");
     } else {
       return Fail("unknown argument \"" + a + "\" (see --help)");
     }
+  }
+
+  // From here on every message goes to the log: standard error itself is pointed at it.
+  if (logFile) {
+    std::string why;
+    int log = vxfiles::OpenOwnerDescriptor(*logFile, vxfiles::WriteMode::kAppend, &why, vxfiles::TraceFileMode());
+    if (log < 0) return Fail("cannot write the log: " + why);
+    if (dup2(log, STDERR_FILENO) < 0) return Fail("cannot write the log " + *logFile);
+    close(log);
   }
 
   std::filesystem::path file;

@@ -1,6 +1,13 @@
 // The interface cache file and the interface dump, on a hand-made file of a known interface: two
 // scalar parameters, a structure of 3 fields and a table of 4 fields.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +19,7 @@
 #include <vorlinkex/cbapifunc.h>
 #include <vorlinkex/cbapitrace.h>
 
+#include "../files/file_checks.h"
 #include "support/temp_dir.h"
 #include "trace_capture.h"
 
@@ -328,6 +336,104 @@ TEST_F(CacheFileTest, DumpRefusals)
     } catch (const WQFAssertError& e) {
         EXPECT_EQ("WQF_ASSERT(bFields != NULL);", std::string(e.getText()));
     }
+}
+
+// Cache file and dump are replaced whole, owner-only, and never written through a planted link.
+class CacheFileWritingTest : public CacheFileTest {
+protected:
+    void SetUp() override
+    {
+        CacheFileTest::SetUp();
+        vxtest::WriteFile(CacheFile(kFunction), MakeCacheFile());
+        m_function = MakeFunction();
+        ASSERT_EQ(1, m_function->LoadParamData(NULL, 0));
+        m_trace->Take();
+    }
+    // Leftover temporary files (".<name>.XXXXXX") of the given file in the trace directory.
+    std::vector<std::string> TemporariesOf(const std::string& name) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& entry : vxfiletest::NamesIn(m_dir))
+            if (entry.rfind("." + name + ".", 0) == 0)
+                found.push_back(entry);
+        return found;
+    }
+
+    vxfiletest::ScopedUmask m_umask{022};
+    WQFSmartPointer<CBapiFunction> m_function;
+};
+
+TEST_F(CacheFileWritingTest, ASaveOrADumpReplacesTheWholeFileOwnerOnly)
+{
+    const std::string cache = CacheFile("Z_VX_WHOLE");
+    const std::string dump = m_dir + "whole_dump.txt";
+    m_files.push_back(dump);
+    for (const std::string& path : {cache, dump}) {
+        vxtest::WriteFile(path, std::string(5000, '#'));
+        ASSERT_EQ(0, ::chmod(path.c_str(), 0644));
+    }
+    ASSERT_EQ(1, m_function->SaveParamData("Z_VX_WHOLE", 0));
+    ASSERT_EQ(1, m_function->FunctionDump(dump.c_str()));
+
+    EXPECT_EQ(MakeCacheFile(), vxtest::ReadFile(cache));
+    EXPECT_EQ(0, vxtest::ReadFile(dump).rfind("\nFunction Module = \"Z_VX_CACHE\"\n", 0));
+    EXPECT_EQ(std::string::npos, vxtest::ReadFile(dump).find('#'));
+    EXPECT_EQ(0600, vxfiletest::ModeOf(cache));
+    EXPECT_EQ(0600, vxfiletest::ModeOf(dump));
+    EXPECT_TRUE(TemporariesOf("Z_VX_WHOLE.bpc").empty());
+    EXPECT_TRUE(TemporariesOf("whole_dump.txt").empty());
+}
+
+TEST_F(CacheFileWritingTest, APlantedLinkIsRefusedAndItsTargetLeftAlone)
+{
+    const std::string precious = m_dir + "precious";
+    m_files.push_back(precious);
+    vxtest::WriteFile(precious, "precious bytes\n");
+    const std::string cache = CacheFile("Z_VX_LINKED");
+    const std::string dump = m_dir + "linked_dump.txt";
+    m_files.push_back(dump);
+    ASSERT_EQ(0, ::symlink(precious.c_str(), cache.c_str()));
+    ASSERT_EQ(0, ::symlink(precious.c_str(), dump.c_str()));
+
+    EXPECT_EQ(0, m_function->SaveParamData("Z_VX_LINKED", 0));
+    std::string trace = m_trace->Take();
+    EXPECT_TRUE(vxtest::HasErrorBlock(trace, "CBapiFunction::SaveParamData", "Couldn't create BPC file !"));
+    EXPECT_NE(std::string::npos, trace.find("    Reason: refusing " + cache + ": it is a symbolic link\n")) << trace;
+
+    EXPECT_EQ(0, m_function->FunctionDump(dump.c_str()));
+    trace = m_trace->Take();
+    EXPECT_TRUE(vxtest::HasErrorBlock(trace, "CBapiFunction::FunctionDump", "File error!"));
+    EXPECT_NE(std::string::npos, trace.find("    Reason: refusing " + dump + ": it is a symbolic link\n")) << trace;
+
+    EXPECT_EQ("precious bytes\n", vxtest::ReadFile(precious));
+    EXPECT_EQ(0644, vxfiletest::ModeOf(precious));
+}
+
+// The write limit holds for the whole process, so the save that hits it runs in a child.
+TEST_F(CacheFileWritingTest, ASaveCutShortLeavesThePreviousFileAndNoTemporary)
+{
+    const std::string cache = CacheFile("Z_VX_FULL");
+    const std::string previous = std::string("the previous cache file");
+    vxtest::WriteFile(cache, previous);
+    std::fflush(NULL);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {300, 300};   // the new file has 688 bytes
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(m_function->SaveParamData("Z_VX_FULL", 0) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the cut save reported success";
+    EXPECT_EQ(previous, vxtest::ReadFile(cache));
+    EXPECT_TRUE(TemporariesOf("Z_VX_FULL.bpc").empty());
+
+    // Without the limit the next save replaces it whole.
+    ASSERT_EQ(1, m_function->SaveParamData("Z_VX_FULL", 0));
+    EXPECT_EQ(MakeCacheFile(), vxtest::ReadFile(cache));
 }
 
 }  // namespace

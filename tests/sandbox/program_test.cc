@@ -1,6 +1,7 @@
 // The vxsandbox program: options, the port on standard output, a clean stop on SIGTERM and
 // SIGINT, and the hash-password subcommand.
 #include "client_support.h"
+#include "../files/file_checks.h"
 
 #include <vxsandbox/password_hash.h>
 
@@ -215,6 +216,31 @@ TEST(Program, HashPasswordReadsStandardInput) {
   EXPECT_TRUE(VerifyPassword("Secret123", hash));
   Program empty({"hash-password"}, "");
   EXPECT_EQ(empty.Wait(), 2);
+}
+// The log under umask 022: owner-only, appended to, and never written through a planted link.
+TEST(Program, TheLogIsTheOwnersAloneAndNeverWrittenThroughALink) {
+  TempDir dir;
+  const std::string log = (dir.path() / "sandbox.log").string();
+  vxfiletest::ScopedUmask umask(022);
+  for (int round = 0; round < 2; ++round) {
+    Program p({"--config", kConfig, "--port", "0", "--log", log});
+    ASSERT_FALSE(p.ReadLine().empty()) << p.Errors();
+    kill(p.pid(), SIGTERM);
+    EXPECT_EQ(p.Wait(), 0);
+    EXPECT_EQ(p.Errors(), "");
+  }
+  EXPECT_EQ(vxfiletest::ModeOf(log), 0600);
+  const std::string text = vxfiletest::Contents(log);
+  EXPECT_NE(text.find("listening on 127.0.0.1:"), std::string::npos) << text;
+  EXPECT_NE(text.rfind("stopping on SIGTERM"), text.find("stopping on SIGTERM")) << "appended to";
+
+  const std::filesystem::path precious = dir.Write("precious", "precious bytes\n");
+  const std::string linked = (dir.path() / "linked.log").string();
+  ASSERT_EQ(symlink(precious.c_str(), linked.c_str()), 0);
+  Program refused({"--config", kConfig, "--port", "0", "--log", linked});
+  EXPECT_EQ(refused.Wait(), 2);
+  EXPECT_EQ(refused.Errors(), "vxsandbox: cannot write the log: refusing " + linked + ": it is a symbolic link\n");
+  EXPECT_EQ(vxfiletest::Contents(precious.string()), "precious bytes\n");
 }
 #endif
 

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <mutex>
 
+#include <vxfiles/owner_files.h>
+
 namespace vxrfc {
 
 namespace {
@@ -30,8 +32,10 @@ void WriteRuntimeTrace(unsigned handle, std::string_view line) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
   std::lock_guard<std::mutex> lock(g_traceMutex);
-  // Opened per line so that a trace survives a crash and never holds a descriptor for long.
-  std::FILE* f = std::fopen(RuntimeTracePath().c_str(), "a");
+  // Opened per line so that a trace survives a crash and never holds a descriptor for long; owner-only
+  // unless the trace mode setting says otherwise, and never through a link planted at the name.
+  std::FILE* f = vxfiles::OpenOwnerFile(RuntimeTracePath(), vxfiles::WriteMode::kAppend, nullptr,
+                                        vxfiles::TraceFileMode());
   if (f == nullptr) return;
   std::fprintf(f, "%s.%03ld [%u] %.*s\n", stamp, ms, handle, static_cast<int>(line.size()), line.data());
   std::fclose(f);
