@@ -1,5 +1,6 @@
 #include "cbapiplatform.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
