@@ -70,11 +70,11 @@ int ResolveService(const std::string& service) {
   return ntohs(static_cast<uint16_t>(found->s_port));
 }
 
+// The keys a partner's ERROR message may name; any other is reported as RFC_PROTOCOL.
 ErrorKey KeyOfPartnerError(std::string_view key) {
-  if (key == "RFC_VERSION") return ErrorKey::kVersion;
-  if (key == "RFC_LIMIT") return ErrorKey::kLimit;
-  if (key == "RFC_LOGON_FAILURE") return ErrorKey::kLogonFailure;
-  if (key == "RFC_CODEPAGE") return ErrorKey::kCodePage;
+  for (ErrorKey known : {ErrorKey::kVersion, ErrorKey::kLimit, ErrorKey::kLogonFailure, ErrorKey::kCodePage}) {
+    if (key == KeyText(known)) return known;
+  }
   return ErrorKey::kProtocol;
 }
 
@@ -96,14 +96,44 @@ class Connection {
   std::unique_ptr<rfc::wire::CodePageConverter> outbound;  // ours -> partner's
   std::unique_ptr<rfc::wire::CodePageConverter> inbound;   // partner's -> ours
 
-  std::mutex mutex;  // one operation at a time
-  std::atomic<State> state{State::kIdle};  // read without the lock by RfcIsValidHandle
-  uint32_t nextCallId = 1;
-  uint32_t callId = 0;
-  std::string callFunction;
-  RFC_TABLE* callTables = nullptr;
-  std::string exceptionName;
-  Clock::time_point drainDeadline;
+  // One operation at a time: every entry point holds it while it works on the connection, so
+  // it guards all of the connection but state_, which RfcIsValidHandle reads without it.
+  std::mutex mutex;
+
+  State state() const { return state_; }
+  bool isBroken() const { return state_ == State::kBroken; }
+  uint32_t callId() const { return callId_; }
+  const std::string& callFunction() const { return callFunction_; }
+  RFC_TABLE* callTables() const { return callTables_; }
+
+  uint32_t takeCallId() { return nextCallId_++; }
+  // A call is on its way; RfcReceive (or a cancel) ends it.
+  void callSent(uint32_t id, std::string function, RFC_TABLE* tables) {
+    callId_ = id;
+    callFunction_ = std::move(function);
+    callTables_ = tables;
+    state_ = State::kCallSent;
+  }
+  void callEnded() { state_ = State::kIdle; }
+  // The name stays valid until the next call ends in an exception.
+  const char* callEndedInException(std::string name) {
+    exceptionName_ = std::move(name);
+    state_ = State::kIdle;
+    return exceptionName_.c_str();
+  }
+  // After a soft cancel: the abandoned reply is skipped until the partner confirms.
+  void startDraining() {
+    state_ = State::kDraining;
+    drainDeadline_ = Clock::now() + kDrainTimeout;
+  }
+
+  // RFC_OK when a call is running, else the failure of `operation` for a broken or idle one.
+  RFC_RC requireRunningCall(const char* operation) const {
+    if (isBroken()) return closedError(operation);
+    if (state_ != State::kCallSent)
+      return Fail(ErrorKey::kInvalidState, operation, "no call is running on connection " + std::to_string(handle));
+    return RFC_OK;
+  }
 
   void trace(const std::string& line) const {
     if (params.trace) WriteRuntimeTrace(handle, line);
@@ -111,7 +141,7 @@ class Connection {
 
   // The connection is unusable from now on; a thread blocked in a read of it wakes up.
   void markBroken() {
-    state = State::kBroken;
+    state_ = State::kBroken;
     socket.shutdown();
   }
 
@@ -171,15 +201,15 @@ class Connection {
   // Skips the abandoned reply until the partner confirms the cancel. With a deadline it
   // returns RFC_OK when the time is up and the connection is still draining.
   RFC_RC drain(const char* operation, Clock::time_point deadline) {
-    while (state == State::kDraining) {
+    while (state_ == State::kDraining) {
       if (deadline != Clock::time_point::max()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0 || !reader->poll(left)) return RFC_OK;
       }
       MessageType type;
       std::string_view body;
-      if (const RFC_RC rc = read(operation, &type, &body, drainDeadline); rc != RFC_OK) {
-        if (Clock::now() >= drainDeadline)
+      if (const RFC_RC rc = read(operation, &type, &body, drainDeadline_); rc != RFC_OK) {
+        if (Clock::now() >= drainDeadline_)
           return Fail(ErrorKey::kTimeout, operation, "the cancelled call on " + target + " did not end; connection closed");
         return rc;
       }
@@ -187,7 +217,7 @@ class Connection {
         uint32_t id = 0;
         std::string error;
         if (!rfc::wire::DecodeCallId(body, &id, &error)) return protocolError(operation, error);
-        if (id == callId) state = State::kIdle;
+        if (id == callId_) state_ = State::kIdle;
       }
       // Everything else is the abandoned reply and its rows.
     }
@@ -196,11 +226,11 @@ class Connection {
 
   // Makes the connection ready for a new request.
   RFC_RC ready(const char* operation) {
-    if (state == State::kBroken) return closedError(operation);
-    if (state == State::kCallSent)
+    if (state_ == State::kBroken) return closedError(operation);
+    if (state_ == State::kCallSent)
       return Fail(ErrorKey::kInvalidState, operation,
-                  "connection " + std::to_string(handle) + " is busy with a call of " + callFunction);
-    if (state == State::kDraining) {
+                  "connection " + std::to_string(handle) + " is busy with a call of " + callFunction_);
+    if (state_ == State::kDraining) {
       if (const RFC_RC rc = drain(operation, Clock::time_point::max()); rc != RFC_OK) return rc;
     }
     return ensureLoggedOn(operation);
@@ -208,6 +238,15 @@ class Connection {
 
   RFC_RC ensureLoggedOn(const char* operation);
   RFC_RC handshake(const char* operation);
+
+ private:
+  std::atomic<State> state_{State::kIdle};
+  uint32_t nextCallId_ = 1;
+  uint32_t callId_ = 0;
+  std::string callFunction_;
+  RFC_TABLE* callTables_ = nullptr;
+  std::string exceptionName_;
+  Clock::time_point drainDeadline_;
 };
 
 RFC_RC SetOwnCodePage(Connection& c, const std::string& codePage, const char* op);
@@ -454,7 +493,7 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
     return Fail(ErrorKey::kInvalidParameter, op, "function name missing or longer than 30 characters");
   if (const RFC_RC rc = c.ready(op); rc != RFC_OK) return rc;
   rfc::wire::CallHeader call;
-  call.callId = c.nextCallId++;
+  call.callId = c.takeCallId();
   call.function = ToUpper(function);
   if (const RFC_RC rc = BuildValues(c, exporting, &call.values); rc != RFC_OK) return rc;
   std::vector<RowStore*> stores;
@@ -504,10 +543,7 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
         !rfc::wire::SendTableRows(&c.socket, static_cast<uint32_t>(i), *stores[i], c.compress, &error))
       return c.broken(op, error);
   }
-  c.callId = call.callId;
-  c.callFunction = call.function;
-  c.callTables = tables;
-  c.state = Connection::State::kCallSent;
+  c.callSent(call.callId, call.function, tables);
   c.trace("RfcCall " + call.function + " (" + std::to_string(call.values.size()) + " parameters, " +
           std::to_string(call.tables.size()) + " tables)");
   return RFC_OK;
@@ -515,10 +551,8 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
 
 RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
   const char* op = "RfcReceive";
-  if (c.state == Connection::State::kBroken) return c.closedError(op);
-  if (c.state != Connection::State::kCallSent)
-    return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(c.handle));
-  if (tables == nullptr) tables = c.callTables;
+  if (const RFC_RC rc = c.requireRunningCall(op); rc != RFC_OK) return rc;
+  if (tables == nullptr) tables = c.callTables();
   MessageType type;
   std::string_view body;
   if (const RFC_RC rc = c.read(op, &type, &body, Clock::time_point::max()); rc != RFC_OK) return rc;
@@ -526,19 +560,18 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
   std::string error;
   if (type != MessageType::kReply || !rfc::wire::Decode(body, &reply, &error))
     return c.protocolError(op, type != MessageType::kReply ? std::string("expected REPLY, got ") + rfc::wire::MessageTypeName(type) : error);
-  if (reply.callId != c.callId) return c.protocolError(op, "reply to another call");
+  if (reply.callId != c.callId()) return c.protocolError(op, "reply to another call");
   if (reply.status == rfc::wire::ReplyStatus::kAbapException) {
-    c.state = Connection::State::kIdle;
-    c.exceptionName = reply.key;
-    if (exception != nullptr) *exception = c.exceptionName.c_str();
-    c.trace("RfcReceive " + c.callFunction + ": exception " + reply.key);
+    const char* name = c.callEndedInException(reply.key);
+    if (exception != nullptr) *exception = name;
+    c.trace("RfcReceive " + c.callFunction() + ": exception " + reply.key);
     return Fail(ErrorKey::kAbapException, op,
                 reply.message.empty() || reply.message == reply.key ? reply.key : reply.key + ": " + reply.message);
   }
   if (reply.status == rfc::wire::ReplyStatus::kSystemFailure) {
-    c.state = Connection::State::kIdle;
-    c.trace("RfcReceive " + c.callFunction + ": system failure " + reply.key);
-    const std::string key = reply.key.empty() ? std::string("RFC_SYSTEM_FAILURE") : reply.key.substr(0, 32);
+    c.callEnded();
+    c.trace("RfcReceive " + c.callFunction() + ": system failure " + reply.key);
+    const std::string key = reply.key.empty() ? std::string(KeyText(ErrorKey::kSystemFailure)) : reply.key.substr(0, 32);
     return FailWith(RFC_ERROR_SYSTEM, key, RFC_SYS_EXCEPTION, op, reply.message);
   }
   std::string valueError;
@@ -570,9 +603,9 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
     if (receiver.closed()) return c.broken(op, error);
     return c.protocolError(op, error);
   }
-  c.state = Connection::State::kIdle;
+  c.callEnded();
   if (!valueError.empty()) return Fail(ErrorKey::kProtocol, op, valueError);
-  c.trace("RfcReceive " + c.callFunction + ": ok");
+  c.trace("RfcReceive " + c.callFunction() + ": ok");
   return RFC_OK;
 }
 
@@ -584,21 +617,12 @@ RFC_HANDLE Open(const char* text) {
   }
   auto c = std::make_shared<Connection>();
   std::string error;
-  if (!ParseConnectString(text, &c->params, &error)) {
-    Fail(ErrorKey::kConnectString, op, error);
-    return 0;
-  }
-  if (!c->params.dest.empty() && !ApplyDestination(&c->params, IniFilePath(), &error)) {
-    Fail(ErrorKey::kDestination, op, error);
-    return 0;
-  }
-  if (c->params.snc_mode) {
-    Fail(ErrorKey::kSncUnavailable, op,
-         "SNC_MODE=1: secure network connections are not available in this runtime; the connection is not opened");
-    return 0;
-  }
-  if (!CheckTarget(c->params, &error)) {
-    Fail(ErrorKey::kConnectString, op, error);
+  ConnectStep step = ConnectStep::kParse;
+  if (!PrepareConnectParams(text, &c->params, &error, &step)) {
+    Fail(step == ConnectStep::kDestination ? ErrorKey::kDestination
+         : step == ConnectStep::kSecurity  ? ErrorKey::kSncUnavailable
+                                           : ErrorKey::kConnectString,
+         op, error);
     return 0;
   }
   const ConnectParams& p = c->params;
@@ -622,10 +646,10 @@ RFC_HANDLE Open(const char* text) {
         return 0;
       }
     } else {
-      port = 3300 + std::max(p.sysnr, 0);
+      port = kGatewayPortBase + std::max(p.sysnr, 0);
     }
   } else {
-    const int msport = !p.msserv.empty() ? ResolveService(p.msserv) : 3600 + std::max(p.sysnr, 0);
+    const int msport = !p.msserv.empty() ? ResolveService(p.msserv) : kMessageServerPortBase + std::max(p.sysnr, 0);
     if (msport == 0) {
       Fail(ErrorKey::kConnectString, op, "MSSERV=" + p.msserv + " names no port");
       return 0;
@@ -750,7 +774,7 @@ RFC_API int RfcIsValidHandle(RFC_HANDLE handle, RFC_ERROR_INFO_EX* error) {
     auto c = vxrfc::Find(handle, op);
     if (!c) return RFC_INVALID_HANDLE;
     // No lock: a call blocked on another thread must not hold this answer up.
-    return c->state == Connection::State::kBroken ? c->closedError(op) : RFC_OK;
+    return c->isBroken() ? c->closedError(op) : RFC_OK;
   });
   if (rc != RFC_OK && error != nullptr) RfcLastErrorEx(error);
   return rc;
@@ -769,13 +793,13 @@ RFC_API void RfcClose(RFC_HANDLE handle) {
     // A thread blocked on this connection wakes up with RFC_CLOSED.
     c->socket.shutdown();
     std::lock_guard<std::mutex> lock(c->mutex);
-    if (c->state != Connection::State::kBroken) {
+    if (!c->isBroken()) {
       std::string frame, error;
       if (rfc::wire::AppendMessage(&frame, rfc::wire::MessageType::kClose, std::string(), false))
         c->socket.sendAll(frame, &error);
     }
     c->trace("RfcClose");
-    c->state = Connection::State::kBroken;
+    c->markBroken();
     c->socket.close();
     return 0;
   });
@@ -849,7 +873,7 @@ RFC_API RFC_RC RfcGetAttributes(RFC_HANDLE handle, RFC_ATTRIBUTES* a) {
     CopyText(a->program, sizeof a->program, "vxrfc");
     CopyText(a->session_id, sizeof a->session_id, h.sessionId);
     CopyText(a->compression, sizeof a->compression, c.compress ? "1" : "0");
-    if (c.state == Connection::State::kBroken) return c.closedError(op);
+    if (c.isBroken()) return c.closedError(op);
     return RFC_OK;
   });
 }
@@ -878,7 +902,7 @@ RFC_API RFC_RC RfcSetCodePage(RFC_HANDLE handle, const char* codepage) {
   return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
     if (rfc::wire::CharsetOfCodePage(codepage) == nullptr)
       return Fail(ErrorKey::kCodePage, op, "code page " + std::string(codepage).substr(0, 8) + " is not one this runtime converts");
-    if (c.state == Connection::State::kCallSent || c.state == Connection::State::kDraining)
+    if (c.state() == Connection::State::kCallSent || c.state() == Connection::State::kDraining)
       return Fail(ErrorKey::kInvalidState, op, "a call is running on connection " + std::to_string(handle));
     const RFC_RC rc = vxrfc::SetOwnCodePage(c, codepage, op);
     if (rc == RFC_OK) c.trace(std::string("RfcSetCodePage ") + codepage);
@@ -894,9 +918,7 @@ RFC_API RFC_RC RfcCall(RFC_HANDLE handle, const char* function, const RFC_PARAME
 RFC_API RFC_RC RfcListen(RFC_HANDLE handle) {
   const char* op = "RfcListen";
   return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
-    if (c.state == Connection::State::kBroken) return c.closedError(op);
-    if (c.state != Connection::State::kCallSent)
-      return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
+    if (const RFC_RC rc = c.requireRunningCall(op); rc != RFC_OK) return rc;
     // A short wait: a quick reply is seen at once, and the caller's pause stays its own.
     return c.reader->poll(std::chrono::milliseconds(1)) ? RFC_OK : RFC_RETRY;
   });
@@ -918,27 +940,26 @@ RFC_API RFC_RC RfcCallReceive(RFC_HANDLE handle, const char* function, const RFC
 RFC_API RFC_RC RfcCancel(RFC_HANDLE handle, RFC_CANCEL_TYPE type) {
   const char* op = "RfcCancel";
   return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
-    if (c.state == Connection::State::kBroken) return c.closedError(op);
+    if (c.isBroken()) return c.closedError(op);
     if (type == RFC_CANCEL_HARD) {
       c.markBroken();
       c.trace("RfcCancel hard: connection dropped");
       return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " closed by a hard cancel");
     }
     if (type != RFC_CANCEL_SOFT) return Fail(ErrorKey::kInvalidParameter, op, "unknown cancel type " + std::to_string(type));
-    if (c.state == Connection::State::kIdle)
+    if (c.state() == Connection::State::kIdle)
       return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
-    if (c.state == Connection::State::kCallSent) {
+    if (c.state() == Connection::State::kCallSent) {
       std::string error;
-      if (!c.send(rfc::wire::MessageType::kCancel, rfc::wire::EncodeCallId(c.callId), &error)) return c.broken(op, error);
-      c.state = Connection::State::kDraining;
-      c.drainDeadline = vxrfc::Clock::now() + vxrfc::kDrainTimeout;
-      c.trace("RfcCancel soft: " + c.callFunction);
+      if (!c.send(rfc::wire::MessageType::kCancel, rfc::wire::EncodeCallId(c.callId()), &error)) return c.broken(op, error);
+      c.startDraining();
+      c.trace("RfcCancel soft: " + c.callFunction());
     }
     // Wait briefly for the partner to confirm; a slower one is waited for by the next request.
     const RFC_RC rc = c.drain(op, vxrfc::Clock::now() + vxrfc::kCancelWait);
     if (rc == RFC_CLOSED) return RFC_CLOSED;
-    if (c.state == Connection::State::kDraining || rc == RFC_OK) {
-      Fail(ErrorKey::kCanceled, op, "call of " + c.callFunction + " cancelled");
+    if (c.state() == Connection::State::kDraining || rc == RFC_OK) {
+      Fail(ErrorKey::kCanceled, op, "call of " + c.callFunction() + " cancelled");
       return RFC_CANCELED;
     }
     return rc;

@@ -24,6 +24,7 @@
 //   5 PROTOCOL         RFC_VERSION              1            partner speaks another version
 //   6 SYSTEM           RFC_SYSTEM_FAILURE       3            partner reported a system failure
 //   6 SYSTEM           RFC_FUNCTION_NOT_FOUND   3            partner does not know the function
+//   6 SYSTEM           RFC_CONVERSION_FAILURE   3            partner could not convert a value
 //   6 SYSTEM           RFC_INTERNAL             1            the runtime failed inside; a connection
 //                                                            it happened on is closed
 //   7 APPLICATION      RFC_ABAP_EXCEPTION       2            function module raised an exception
@@ -36,6 +37,7 @@
 #ifndef VXRFC_SRC_ERROR_RECORD_H
 #define VXRFC_SRC_ERROR_RECORD_H
 
+#include <cstddef>
 #include <string_view>
 #include <utility>
 
@@ -63,6 +65,7 @@ enum class ErrorKey {
   kVersion,
   kSystemFailure,
   kFunctionNotFound,
+  kConversionFailure,
   kInternal,
   kAbapException,
   kNoMemory,
@@ -72,6 +75,7 @@ enum class ErrorKey {
   kSncUnavailable,
   kCodePage,
 };
+constexpr std::size_t kErrorKeyCount = static_cast<std::size_t>(ErrorKey::kCodePage) + 1;
 
 struct ErrorKeyInfo {
   ErrorKey key;
@@ -82,6 +86,8 @@ struct ErrorKeyInfo {
 
 // The table row of a key.
 const ErrorKeyInfo& Describe(ErrorKey key);
+// The key text of a key ("RFC_PROTOCOL"), as the error record and the wire carry it.
+inline const char* KeyText(ErrorKey key) { return Describe(key).name; }
 
 // Records a failure of `operation` on this thread and calls the installed error handler with
 // the operation's name. The message is cut to fit the record. Returns the key's return code,

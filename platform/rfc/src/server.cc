@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "error_record.h"
 #include "frame.h"
 #include "messages.h"
 #include "server_session.h"
@@ -321,11 +322,11 @@ struct Server::Impl::Connection {
     return socket.sendAll(frame, &error);
   }
 
-  void fail(const char* key, const std::string& message) {
+  void fail(vxrfc::ErrorKey key, const std::string& message) {
     server->trace("connection " + session.peer + ": " + message);
     wire::ErrorMessage e;
-    e.group = 5;
-    e.key = key;
+    e.group = vxrfc::Describe(key).group;
+    e.key = vxrfc::KeyText(key);
     e.message = message;
     send(MessageType::kError, wire::Encode(e));
   }
@@ -362,7 +363,7 @@ void Server::Impl::Connection::run() {
       std::string_view body;
       const ReadStatus st = reader.next(&type, &body, Clock::time_point::max(), &error);
       if (net::Failed(st)) {
-        fail("RFC_PROTOCOL", error);
+        fail(vxrfc::ErrorKey::kProtocol, error);
         break;
       }
       if (st != ReadStatus::kFrame) break;
@@ -370,7 +371,7 @@ void Server::Impl::Connection::run() {
       if (type == MessageType::kCancel) {
         uint32_t id = 0;
         if (!wire::DecodeCallId(body, &id, &error)) {
-          fail("RFC_PROTOCOL", error);
+          fail(vxrfc::ErrorKey::kProtocol, error);
           break;
         }
         std::unique_lock<std::mutex> lock(callMutex);
@@ -387,7 +388,7 @@ void Server::Impl::Connection::run() {
       {
         std::lock_guard<std::mutex> lock(callMutex);
         if (callState == CallState::kRunning) {
-          fail("RFC_PROTOCOL", std::string(wire::MessageTypeName(type)) + " while a call is running");
+          fail(vxrfc::ErrorKey::kProtocol, std::string(wire::MessageTypeName(type)) + " while a call is running");
           break;
         }
       }
@@ -406,7 +407,7 @@ void Server::Impl::Connection::run() {
         if (!t.ok) t.message = "no ticket issued for user " + session.user;
         send(MessageType::kTicket, wire::Encode(t));
       } else {
-        fail("RFC_PROTOCOL", std::string("unexpected ") + wire::MessageTypeName(type) + " message");
+        fail(vxrfc::ErrorKey::kProtocol, std::string("unexpected ") + wire::MessageTypeName(type) + " message");
         break;
       }
     }
@@ -431,16 +432,16 @@ bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
   // A caller that does not introduce itself soon is dropped.
   const ReadStatus st = reader.next(&type, &body, Clock::now() + std::chrono::seconds(30), &error);
   if (st != ReadStatus::kFrame) {
-    if (net::Failed(st)) fail("RFC_PROTOCOL", error);
+    if (net::Failed(st)) fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
   wire::Hello hello;
   if (type != MessageType::kHello || !wire::Decode(body, &hello, &error)) {
-    fail("RFC_PROTOCOL", type != MessageType::kHello ? "expected HELLO" : error);
+    fail(vxrfc::ErrorKey::kProtocol, type != MessageType::kHello ? "expected HELLO" : error);
     return false;
   }
   if (hello.minVersion > wire::kProtocolVersion || hello.maxVersion < wire::kProtocolVersion) {
-    wire::ErrorMessage e{5, "RFC_VERSION", "protocol versions " + std::to_string(hello.minVersion) + " to " +
+    wire::ErrorMessage e{vxrfc::Describe(vxrfc::ErrorKey::kVersion).group, vxrfc::KeyText(vxrfc::ErrorKey::kVersion), "protocol versions " + std::to_string(hello.minVersion) + " to " +
                                                std::to_string(hello.maxVersion) + " not supported; this server speaks " +
                                                std::to_string(wire::kProtocolVersion)};
     send(MessageType::kError, wire::Encode(e));
@@ -472,13 +473,13 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
   std::string error;
   const ReadStatus st = reader.next(&type, &body, Clock::now() + std::chrono::seconds(60), &error);
   if (st != ReadStatus::kFrame) {
-    if (net::Failed(st)) fail("RFC_PROTOCOL", error);
+    if (net::Failed(st)) fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
   if (type == MessageType::kClose) return false;
   wire::Logon m;
   if (type != MessageType::kLogon || !wire::Decode(body, &m, &error)) {
-    fail("RFC_LOGON_FAILURE", type != MessageType::kLogon ? "not logged on" : error);
+    fail(vxrfc::ErrorKey::kLogonFailure, type != MessageType::kLogon ? "not logged on" : error);
     return false;
   }
   LogonRequest req;
@@ -549,7 +550,7 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
   std::string error;
   wire::CallHeader call;
   if (!wire::Decode(body, &call, &error)) {
-    fail("RFC_PROTOCOL", error);
+    fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
   const std::string name = wire::ToUpper(call.function);
@@ -582,7 +583,7 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     }
   }
   if (!receiver.run(&reader, Clock::time_point::max(), &error)) {
-    if (!receiver.closed()) fail("RFC_PROTOCOL", error);
+    if (!receiver.closed()) fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
   std::unique_lock<std::mutex> lock(callMutex);
@@ -596,7 +597,7 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     wire::ReplyHeader r;
     r.callId = callId;
     r.status = wire::ReplyStatus::kSystemFailure;
-    r.key = fn ? "RFC_CONVERSION_FAILURE" : "RFC_FUNCTION_NOT_FOUND";
+    r.key = vxrfc::KeyText(fn ? vxrfc::ErrorKey::kConversionFailure : vxrfc::ErrorKey::kFunctionNotFound);
     r.message = fn ? valueError : "function module " + name + " not found";
     server->trace("call " + name + ": " + r.message);
     callCancelled ? send(MessageType::kCancelAck, wire::EncodeCallId(callId)) : send(MessageType::kReply, wire::Encode(r));
@@ -636,11 +637,11 @@ void Server::Impl::Connection::finishCall() {
     r.message = e.what();
   } catch (const std::exception& e) {
     r.status = wire::ReplyStatus::kSystemFailure;
-    r.key = "RFC_SYSTEM_FAILURE";
+    r.key = vxrfc::KeyText(vxrfc::ErrorKey::kSystemFailure);
     r.message = e.what();
   } catch (...) {
     r.status = wire::ReplyStatus::kSystemFailure;
-    r.key = "RFC_SYSTEM_FAILURE";
+    r.key = vxrfc::KeyText(vxrfc::ErrorKey::kSystemFailure);
     r.message = "function module " + name + " failed";
   }
   std::lock_guard<std::mutex> lock(callMutex);
@@ -682,7 +683,7 @@ void Server::Impl::Connection::finishCall() {
     wire::ReplyHeader failure;
     failure.callId = r.callId;
     failure.status = wire::ReplyStatus::kSystemFailure;
-    failure.key = "RFC_LIMIT";
+    failure.key = vxrfc::KeyText(vxrfc::ErrorKey::kLimit);
     failure.message = "the reply of " + name + " exceeds the message limit";
     r = std::move(failure);
     frame.clear();
@@ -742,7 +743,8 @@ void Server::Impl::acceptLoop() {
     auto c = std::make_shared<Connection>(this, std::move(s));
     std::lock_guard<std::mutex> lock(connectionsMutex);
     if (connections.size() >= options.maxConnections) {
-      wire::ErrorMessage e{8, "RFC_LIMIT", "too many connections"};
+      wire::ErrorMessage e{vxrfc::Describe(vxrfc::ErrorKey::kLimit).group, vxrfc::KeyText(vxrfc::ErrorKey::kLimit),
+                           "too many connections"};
       std::string frame, error;
       if (wire::AppendMessage(&frame, MessageType::kError, wire::Encode(e), false)) c->socket.sendAll(frame, &error);
       continue;
