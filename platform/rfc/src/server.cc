@@ -267,7 +267,7 @@ T Guarded(const std::function<void(const std::string&)>& trace, const char* what
   return fallback;
 }
 
-struct Server::Impl {
+struct VXRFC_HIDDEN Server::Impl {
   ServerOptions options;
   mutable std::mutex functionsMutex;
   std::map<std::string, std::shared_ptr<Registered>> functions;
@@ -290,7 +290,7 @@ struct Server::Impl {
   std::shared_ptr<Registered> lookup(const std::string& name);
 };
 
-struct Server::Impl::Connection {
+struct VXRFC_HIDDEN Server::Impl::Connection {
   Impl* server;
   Socket socket;
   std::thread thread;
@@ -802,7 +802,7 @@ size_t Server::connectionCount() const {
 
 // ---- message server ---------------------------------------------------------------------------
 
-struct MessageServer::Impl {
+struct VXRFC_HIDDEN MessageServer::Impl {
   std::string address;
   uint16_t port = 0;
   struct Entry {
