@@ -24,3 +24,16 @@ function(vorlinkex_gtest target)
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# vorlinkex_embedded_library(<target> <sources>...): a static library of the platform layer with
+# hidden symbols, built from <sources> with the headers in ./include. Each library that links it
+# carries its own copy and exports none of it, so that no component depends on another for it.
+function(vorlinkex_embedded_library target)
+  add_library(${target} STATIC ${ARGN})
+  add_library(vorlinkex::${target} ALIAS ${target})
+  vorlinkex_component(${target})
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include <wqf/WQFThread.h>
 #include <wqf/WQFThrowable.h>
 #include <wqf/WQFUtTimer.h>
+#include <vxnumbers/number_text.h>
 
 #include <vorlinkex/cbapicore.h>
 #include <vorlinkex/cbapiexception.h>
@@ -48,6 +50,12 @@ size_t FormatTimestamp(char* buffer, size_t size)
 unsigned Elapsed(const WQFUtTimer& timer)
 {
     return static_cast<unsigned>(timer.getElapsed(1));
+}
+
+// Whole milliseconds as the time-keeper lines show them, whatever the host's locale.
+std::string MilliSeconds(unsigned milliseconds)
+{
+    return vxnumbers::FixedText(static_cast<double>(milliseconds), 0);
 }
 
 }  // namespace
@@ -223,13 +231,13 @@ int CBapiFunction::CallReceive(char*& exception, int allImports)
                 pTrace->WriteFormat(4, "Timestamp       : %s", szTimestamp);
             else
                 pTrace->WriteText(0, "Timestamp       : (Unavailable)", 0);
-            pTrace->WriteFormat(4, "Complete        : %.0f msec.", static_cast<double>(t3 - t0));
-            pTrace->WriteFormat(4, "RfcCall         : %.0f msec.", static_cast<double>(t2 - t1));
+            pTrace->WriteFormat(4, "Complete        : %s msec.", MilliSeconds(t3 - t0).c_str());
+            pTrace->WriteFormat(4, "RfcCall         : %s msec.", MilliSeconds(t2 - t1).c_str());
         }
         if (nTimeKeeper > 1)
             m_dCallTime += static_cast<double>(t2 - t1);
         if (pTrace != NULL && pTrace->GetTraceLevel() >= 1)
-            pTrace->WriteFormat(4, "RfcReceive      : %.0f msec.", static_cast<double>(t3 - t2));
+            pTrace->WriteFormat(4, "RfcReceive      : %s msec.", MilliSeconds(t3 - t2).c_str());
         if (nTimeKeeper > 1)
             m_dReceiveTime += static_cast<double>(t3 - t2);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wqf/WQFThrowable.h>
+#include <vxnumbers/number_text.h>
 
 #include <vorlinkex/cbapicore.h>
 #include <vorlinkex/cbapiglob.h>
@@ -521,7 +522,8 @@ void CBapiFunction::DiscoverInterface()
             pTrace->WriteLocation(4, __FILE__, __LINE__);
             pTrace->WriteFormat(4, "Curr. function   : %s", name);
             pTrace->WriteFormat(4, "Total init calls : %d", CBapiTrace::GetDynamicInitCalls());
-            pTrace->WriteFormat(4, "Total init time  : %.3f", CBapiTrace::GetDynamicInitTime());
+            pTrace->WriteFormat(4, "Total init time  : %s",
+                               vxnumbers::FixedText(CBapiTrace::GetDynamicInitTime(), 3).c_str());
         }
     }
 

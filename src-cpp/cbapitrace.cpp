@@ -13,6 +13,7 @@
 #include <vorlinkex/cbapialloc.h>
 
 #include <vxfiles/owner_files.h>
+#include <vxnumbers/number_text.h>
 
 #include "cbapiplatform.h"
 
@@ -483,12 +484,14 @@ int CBapiTrace::WriteCallStatistic()
         return 0;
 
     fputs("\n\n=======================\nBAPI DYN INIT STATISTIC\n=======================\n", m_FP);
-    fprintf(m_FP, "Dyn. init calls : %d\nTotal init time : %.3f sec\n", g_nDynInitCalls, g_dDynInitTime);
+    // Numbers with a decimal point whatever the host's locale (a JVM sets it from LANG).
+    fprintf(m_FP, "Dyn. init calls : %d\nTotal init time : %s sec\n", g_nDynInitCalls,
+            vxnumbers::FixedText(g_dDynInitTime, 3).c_str());
     fputs("=======================\nBAPI CALL STATISTIC\n=======================\n", m_FP);
     fputs("Function;# of calls;# of errors;call time[msec];receive time[msec]\n", m_FP);
     for (const CBapiCallStatistic& record : m_Statistics) {
-        fprintf(m_FP, "%s;%llu;%llu;%.2f;%.2f\n", record.szFunction, record.nCalls, record.nErrors,
-                record.dCallTime, record.dReceiveTime);
+        fprintf(m_FP, "%s;%llu;%llu;%s;%s\n", record.szFunction, record.nCalls, record.nErrors,
+                vxnumbers::FixedText(record.dCallTime, 2).c_str(), vxnumbers::FixedText(record.dReceiveTime, 2).c_str());
     }
     fputs("=======================\n\n", m_FP);
     Flush();

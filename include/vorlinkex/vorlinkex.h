@@ -27,4 +27,9 @@
 #include <vorlinkex/cbapicatalog.h>
 #include <vorlinkex/cbapifunc.h>
 
+// Ready-made calls for native callers.
+#include <vorlinkex/cbapibclass.h>
+#include <vorlinkex/cbapitls.h>
+#include <vorlinkex/cbapiusr.h>
+
 #endif

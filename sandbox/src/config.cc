@@ -33,7 +33,8 @@ SandboxConfig SandboxConfig::Load(const std::filesystem::path& file) {
   if (!r.IsObject(*doc, "")) throw LoadError(problems);
   const Json& j = *doc;
   r.OnlyKeys(j, {"system_id", "system_number", "release", "kernel_release", "host", "unicode", "code_page",
-                 "users_file", "repository", "ticket_key", "ticket_lifetime_seconds"}, "");
+                 "users_file", "repository", "ticket_key", "ticket_lifetime_seconds",
+                 "persist_passwords"}, "");
   auto member = [&](const char* key, auto check, const char* what, std::string* out) {
     auto v = r.String(j, key, key);
     if (!v) return;
@@ -77,6 +78,7 @@ SandboxConfig SandboxConfig::Load(const std::filesystem::path& file) {
       r.Problem("ticket_lifetime_seconds", "must be 1 to 604800 seconds");
     else c.ticketLifetime = std::chrono::seconds(*life);
   }
+  if (auto persist = r.Boolean(j, "persist_passwords", "persist_passwords")) c.persistPasswords = *persist;
   if (!problems.empty()) throw LoadError(problems);
   return c;
 }

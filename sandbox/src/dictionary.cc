@@ -1,4 +1,5 @@
 #include <vxsandbox/dictionary.h>
+#include <vxnumbers/number_text.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,12 +59,12 @@ uint32_t FixedLength(AbapType type) {
 
 namespace {
 
-uint32_t Alignment(AbapType type, bool unicode) {
+uint32_t Alignment(AbapType type, unsigned bytesPerChar) {
   switch (type) {
     case AbapType::kInt2: return 2;
     case AbapType::kInt: return 4;
     case AbapType::kFloat: return 8;
-    default: return unicode && IsCharacterLike(type) ? 2 : 1;
+    default: return IsCharacterLike(type) ? bytesPerChar : 1;
   }
 }
 
@@ -72,15 +73,20 @@ uint32_t RoundUp(uint32_t value, uint32_t to) { return (value + to - 1) / to * t
 }  // namespace
 
 RecordForm PlaceFields(const std::vector<DictField>& fields, bool unicode) {
+  return PlaceFields(fields, unicode ? 2u : 1u);
+}
+
+RecordForm PlaceFields(const std::vector<DictField>& fields, unsigned bytesPerChar) {
   RecordForm form;
   uint32_t offset = 0;
   uint32_t maxAlign = 0;
+  bool wide = bytesPerChar > 1;
   for (const DictField& f : fields) {
-    uint32_t align = Alignment(f.type, unicode);
+    uint32_t align = Alignment(f.type, bytesPerChar);
     // Byte-aligned fields do not widen the record's rounding, as in the client's layout.
-    if (align > 1 || (unicode && IsCharacterLike(f.type))) maxAlign = std::max(maxAlign, align);
+    if (align > 1 || (wide && IsCharacterLike(f.type))) maxAlign = std::max(maxAlign, align);
     offset = RoundUp(offset, align);
-    uint32_t length = unicode && IsCharacterLike(f.type) ? 2 * f.length : f.length;
+    uint32_t length = IsCharacterLike(f.type) ? bytesPerChar * f.length : f.length;
     form.fields.push_back({offset, length});
     offset += length;
   }
@@ -165,9 +171,8 @@ std::string CheckValue(const DictField& field, std::string_view value) {
     case AbapType::kInt1: return CheckInteger(value, 0, 255);
     case AbapType::kFloat: {
       std::string s(value);
-      char* end = nullptr;
-      std::strtod(s.c_str(), &end);
-      return s.empty() || *end != '\0' ? "is not a number" : "";
+      double ignored = 0.0;
+      return s.empty() || vxnumbers::ReadDouble(s.c_str(), &ignored) != s.size() ? "is not a number" : "";
     }
   }
   return "";

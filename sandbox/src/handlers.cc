@@ -18,11 +18,11 @@ std::string NormalisedName(const std::string& text) {
   return s;
 }
 
-namespace {
-
 bool Flag(const rfc::CallContext& ctx, const char* name) {
   return ctx.supplied(name) && NormalisedName(ctx.importing(name).text()) == "X";
 }
+
+namespace {
 
 // ---- Discovery ----
 
@@ -73,15 +73,9 @@ void GetStructureDefinition(Sandbox& sb, rfc::CallContext& ctx) {
   rfc::TableRef rows = ctx.table("FIELDS");
   rows.clear();
   for (size_t i = 0; i < s->fields().size(); ++i) {
-    const DictField& f = s->fields()[i];
-    rfc::RecordRef r = rows.append();
-    r.field("TABNAME").setText(s->name());
-    r.field("FIELDNAME").setText(f.name);
-    r.field("POSITION").setInt(static_cast<int64_t>(i + 1));
+    rfc::RecordRef r = AppendFieldRow(rows, s->name(), i, s->fields()[i], "EXID");
     r.field("OFFSET").setInt(form.fields[i].offset);
     r.field("INTLENGTH").setInt(form.fields[i].length);
-    r.field("DECIMALS").setInt(f.decimals);
-    r.field("EXID").setText(std::string(1, AbapLetter(f.type)));
   }
   ctx.exporting("TABLENGTH").setInt(form.length);
 }
@@ -336,9 +330,15 @@ rfc::Handler DeclaredAnswer(const FunctionModule& fm) {
   };
 }
 
+void AddHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers,
+                 std::initializer_list<std::pair<const char*, HandlerFunction>> table) {
+  for (const auto& [name, fn] : table)
+    (*handlers)[name] = [&sandbox, fn = fn](rfc::CallContext& ctx) { fn(sandbox, ctx); };
+}
+
 std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox) {
-  using Fn = void (*)(Sandbox&, rfc::CallContext&);
-  const std::pair<const char*, Fn> table[] = {
+  std::map<std::string, rfc::Handler> handlers;
+  AddHandlers(sandbox, &handlers, {
       {"RFC_GET_FUNCTION_INTERFACE_P", GetFunctionInterface},
       {"RFC_GET_STRUCTURE_DEFINITION_P", GetStructureDefinition},
       {"RFC_SYSTEM_INFO", SystemInfo},
@@ -351,12 +351,13 @@ std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox) {
       {"RFC_READ_TABLE", ReadTableHandler},
       {"Z_VX_RAISE_EXCEPTION", RaiseException},
       {"Z_VX_RETURN_MESSAGE", ReturnMessage},
-  };
-  std::map<std::string, rfc::Handler> handlers;
-  for (const auto& [name, fn] : table)
-    handlers[name] = [&sandbox, fn = fn](rfc::CallContext& ctx) { fn(sandbox, ctx); };
+  });
   AddUserHandlers(sandbox, &handlers);
   AddSearchHandlers(sandbox, &handlers);
+  AddDictionaryHandlers(sandbox, &handlers);
+  AddBasisHandlers(sandbox, &handlers);
+  AddProgramHandlers(sandbox, &handlers);
+  AddNumberHandlers(sandbox, &handlers);
   return handlers;
 }
 

@@ -80,6 +80,7 @@ class RepositoryLoader {
     ForEachFile("tables", [this](JsonReader& r, const Json& doc) { LoadTables(r, doc); });
     ForEachFile("functions", [this](JsonReader& r, const Json& doc) { LoadFunctions(r, doc); });
     ForEachFile("answers", [this](JsonReader& r, const Json& doc) { LoadAnswers(r, doc); });
+    ForEachFile("documentation", [this](JsonReader& r, const Json& doc) { LoadDocumentation(r, doc); });
     if (!problems_.empty()) throw LoadError(problems_);
   }
 
@@ -230,7 +231,7 @@ class RepositoryLoader {
       auto name = r.String(t, "name", entry);
       if (!name) continue;
       entry = "table " + *name;
-      r.OnlyKeys(t, {"name", "text", "fields", "rows"}, entry);
+      r.OnlyKeys(t, {"name", "text", "fields", "rows", "key"}, entry);
       if (!IsDictionaryName(*name)) {
         r.Problem(entry, "the name must be 1 to 30 characters of A-Z, 0-9, _ and /");
         continue;
@@ -242,7 +243,7 @@ class RepositoryLoader {
       Table table;
       table.name = *name;
       table.text = text.value_or("");
-      bool ok = true;
+      bool ok = ReadKey(r, t, entry, *fields, &table.keyFields);
       if (rows) {
         for (size_t n = 0; n < rows->size(); ++n) {
           std::string re = entry + ", row " + std::to_string(n + 1);
@@ -279,6 +280,63 @@ class RepositoryLoader {
       auto structure = std::make_unique<Structure>(*name, table.text, std::move(*fields));
       table.structure = structure.get();
       if (AddStructure(r, entry, std::move(structure))) repo_->tables_[*name] = std::move(table);
+    }
+  }
+
+  // The key is the table's leading fields, named in order; without "key", the first field.
+  bool ReadKey(JsonReader& r, const Json& t, const std::string& entry, const std::vector<DictField>& fields,
+               size_t* count) {
+    const Json* key = r.Array(t, "key", entry, false);
+    if (!key) {
+      *count = fields.empty() ? 0 : 1;
+      return !t.contains("key");
+    }
+    for (size_t k = 0; k < key->size(); ++k) {
+      const Json& name = (*key)[k];
+      if (!name.is_string() || k >= fields.size() || fields[k].name != name.get<std::string>()) {
+        r.Problem(entry, "the key names the table's leading fields in order");
+        return false;
+      }
+    }
+    *count = key->size();
+    return true;
+  }
+
+  void LoadDocumentation(JsonReader& r, const Json& doc) {
+    r.OnlyKeys(doc, {"documentation"}, "");
+    const Json* list = r.Array(doc, "documentation", "");
+    if (!list) return;
+    for (size_t i = 0; i < list->size(); ++i) {
+      const Json& d = (*list)[i];
+      std::string entry = "documentation " + std::to_string(i + 1);
+      if (!r.IsObject(d, entry)) continue;
+      r.OnlyKeys(d, {"function", "language", "lines"}, entry);
+      auto function = r.String(d, "function", entry);
+      auto language = r.String(d, "language", entry);
+      const Json* lines = r.Array(d, "lines", entry);
+      if (!function || !language || !lines) continue;
+      entry = "documentation of " + *function + " in " + *language;
+      auto fm = repo_->functions_.find(*function);
+      if (fm == repo_->functions_.end()) {
+        r.Problem(entry, "the repository has no function module " + *function);
+        continue;
+      }
+      if (language->size() != 1) {
+        r.Problem(entry, "the language is a one-letter key");
+        continue;
+      }
+      std::vector<std::string> text;
+      for (const Json& line : *lines) {
+        if (!line.is_string() || line.get<std::string>().size() > 132) {
+          r.Problem(entry, "each line is a text of at most 132 characters");
+          text.clear();
+          break;
+        }
+        text.push_back(line.get<std::string>());
+      }
+      if (text.empty()) continue;
+      if (!fm->second.documentation.emplace(*language, std::move(text)).second)
+        r.Problem(entry, "is given twice");
     }
   }
 

@@ -34,7 +34,9 @@ Sandbox::Sandbox(SandboxConfig config, SandboxOptions options)
       options_(std::move(options)),
       repository_(Repository::Load(config_.repository)),
       users_(UserStore::Load(config_.usersFile)),
-      tickets_(config_.ticketKey, config_.systemId, config_.ticketLifetime) {}
+      tickets_(config_.ticketKey, config_.systemId, config_.ticketLifetime) {
+  users_->PersistPasswords(config_.persistPasswords);
+}
 
 Sandbox::~Sandbox() { Stop(); }
 
@@ -84,8 +86,62 @@ void Sandbox::RegisterFunctions() {
                          config_.systemId;
       handler = [text](rfc::CallContext&) { throw rfc::SystemFailure(text); };
     }
-    server_->addFunction(InterfaceOf(fm), std::move(handler));
+    server_->addFunction(InterfaceOf(fm), [this, handler = std::move(handler)](rfc::CallContext& ctx) {
+      NoteCall(ctx);
+      if (options_.onCall) options_.onCall(ctx);
+      handler(ctx);
+    });
   }
+}
+
+void Sandbox::NoteCall(const rfc::CallContext& call) {
+  std::lock_guard<std::mutex> lock(sessionsMutex_);
+  LiveSession& s = sessions_[call.session().id];
+  s.id = call.session().id;
+  s.client = call.session().client;
+  s.user = call.session().user;
+  s.peer = call.session().peer;
+  s.lastFunction = call.function();
+  s.lastCall = std::chrono::system_clock::now();
+  ++s.calls;
+}
+
+std::vector<LiveSession> Sandbox::sessions() const {
+  std::lock_guard<std::mutex> lock(sessionsMutex_);
+  std::vector<LiveSession> out;
+  for (const auto& [id, s] : sessions_) out.push_back(s);
+  return out;
+}
+
+void Sandbox::Trace(std::string_view line) const {
+  if (options_.trace) options_.trace(line);
+}
+
+PasswordOutcome Sandbox::CheckPassword(const std::string& client, const std::string& user,
+                                       std::string_view password) const {
+  std::optional<User> u = users_->Find(client, user);
+  bool ok = VerifyPassword(password, u ? u->passwordHash : DummyHash()) && u;
+  if (!ok) return {PasswordOutcome::Kind::kWrongPassword, kBadCredentials};
+  if (u->locked) return {PasswordOutcome::Kind::kLocked, "User is locked. Please notify the person responsible"};
+  if (u->initialPassword) return {PasswordOutcome::Kind::kMustChange, "Choose a new password"};
+  return {PasswordOutcome::Kind::kAccepted, ""};
+}
+
+PasswordOutcome Sandbox::ChangePassword(const std::string& client, const std::string& user,
+                                        std::string_view oldPassword, std::string_view newPassword) {
+  PasswordOutcome check = CheckPassword(client, user, oldPassword);
+  if (check.kind != PasswordOutcome::Kind::kAccepted && check.kind != PasswordOutcome::Kind::kMustChange)
+    return check;
+  if (newPassword.size() < 8)
+    return {PasswordOutcome::Kind::kNewRefused, "The new password must have at least 8 characters"};
+  if (newPassword == oldPassword)
+    return {PasswordOutcome::Kind::kNewRefused, "The new password must differ from the old one"};
+  std::string why;
+  if (!users_->SetPassword(client, user, HashPassword(newPassword), &why)) {
+    Trace("password of " + client + "/" + user + " not stored: " + why);
+    return {PasswordOutcome::Kind::kNotStored, "The new password could not be stored"};
+  }
+  return {PasswordOutcome::Kind::kAccepted, ""};
 }
 
 rfc::LogonDecision Sandbox::Logon(const rfc::LogonRequest& request) const {
@@ -93,13 +149,12 @@ rfc::LogonDecision Sandbox::Logon(const rfc::LogonRequest& request) const {
   std::string user = NormalisedName(request.user);
   if (!users_->HasClient(client))
     return rfc::LogonDecision::Refuse("Client " + client + " is not available in this system");
-  std::optional<User> u = users_->Find(client, user);
-  bool ok = VerifyPassword(request.password, u ? u->passwordHash : DummyHash()) && u;
-  if (!ok) return rfc::LogonDecision::Refuse(kBadCredentials);
-  // Only a caller who knows the password learns that the user is locked.
-  if (u->locked) return rfc::LogonDecision::Refuse("User is locked. Please notify the person responsible");
-  if (u->initialPassword) return rfc::LogonDecision::PasswordInitial();
-  return rfc::LogonDecision::Accept();
+  PasswordOutcome check = CheckPassword(client, user, request.password);
+  switch (check.kind) {
+    case PasswordOutcome::Kind::kAccepted: return rfc::LogonDecision::Accept();
+    case PasswordOutcome::Kind::kMustChange: return rfc::LogonDecision::PasswordInitial();
+    default: return rfc::LogonDecision::Refuse(check.message);
+  }
 }
 
 rfc::LogonDecision Sandbox::TicketLogon(const rfc::LogonRequest& request) const {
@@ -118,16 +173,12 @@ rfc::LogonDecision Sandbox::TicketLogon(const rfc::LogonRequest& request) const 
   return d;
 }
 
-rfc::LogonDecision Sandbox::ChangePassword(const rfc::LogonRequest& request, std::string_view newPassword) {
-  rfc::LogonDecision check = Logon(request);
-  if (check.outcome != rfc::LogonDecision::Outcome::kPasswordInitial &&
-      check.outcome != rfc::LogonDecision::Outcome::kAccept)
-    return check;
-  if (newPassword.size() < 8)
-    return rfc::LogonDecision::Refuse("The new password must have at least 8 characters");
-  if (newPassword == request.password)
-    return rfc::LogonDecision::Refuse("The new password must differ from the old one");
-  users_->SetPassword(NormalisedName(request.client), NormalisedName(request.user), HashPassword(newPassword));
+rfc::LogonDecision Sandbox::LogonPasswordChange(const rfc::LogonRequest& request, std::string_view newPassword) {
+  std::string client = NormalisedName(request.client);
+  if (!users_->HasClient(client))
+    return rfc::LogonDecision::Refuse("Client " + client + " is not available in this system");
+  PasswordOutcome change = ChangePassword(client, NormalisedName(request.user), request.password, newPassword);
+  if (change.kind != PasswordOutcome::Kind::kAccepted) return rfc::LogonDecision::Refuse(change.message);
   return rfc::LogonDecision::Accept();
 }
 
@@ -146,9 +197,13 @@ void Sandbox::Start() {
   o.attributes.bytesPerChar = config_.unicode ? 2 : 1;
   o.onLogon = [this](const rfc::LogonRequest& r) { return Logon(r); };
   o.onTicketLogon = [this](const rfc::LogonRequest& r) { return TicketLogon(r); };
-  o.onPasswordChange = [this](const rfc::LogonRequest& r, std::string_view p) { return ChangePassword(r, p); };
+  o.onPasswordChange = [this](const rfc::LogonRequest& r, std::string_view p) { return LogonPasswordChange(r, p); };
   o.onIssueTicket = [this](const rfc::Session& s) { return tickets_.Issue(s.user, s.client); };
   o.trace = options_.trace;
+  o.onCleanup = [this](const rfc::Session& session) {
+    std::lock_guard<std::mutex> lock(sessionsMutex_);
+    sessions_.erase(session.id);
+  };
   o.maxConnections = kMaxConnections;
   server_ = std::make_unique<rfc::Server>(std::move(o));
   try {

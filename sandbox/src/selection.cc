@@ -1,8 +1,8 @@
 #include <vxsandbox/table_query.h>
+#include <vxnumbers/number_text.h>
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 namespace vxsandbox {
 
@@ -152,8 +152,8 @@ bool ParseFloat(std::string_view s, double* out) {
     if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.remove_prefix(1);
     if (exponent.empty() || !IsDigits(exponent)) return false;
   }
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+  const std::string text(s);
+  return vxnumbers::ReadDouble(text.c_str(), out) == text.size();
 }
 
 }  // namespace

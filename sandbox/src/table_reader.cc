@@ -1,4 +1,5 @@
 #include <vxsandbox/table_query.h>
+#include <vxnumbers/number_text.h>
 
 #include <algorithm>
 #include <cctype>
@@ -67,10 +68,9 @@ std::string FormatValue(const DictField& f, const std::string& v) {
       // Stored as written ("007", "-0"); the row text holds the number itself.
       return PadLeft(std::to_string(v.empty() ? 0LL : std::strtoll(v.c_str(), nullptr, 10)), width);
     case AbapType::kFloat: {
-      double d = v.empty() ? 0.0 : std::strtod(v.c_str(), nullptr);
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%.16E", d);
-      return PadLeft(buf, width);
+      double d = 0.0;
+      if (!v.empty()) vxnumbers::ReadDouble(v.c_str(), &d);
+      return PadLeft(vxnumbers::ScientificText(d, 16), width);
     }
   }
   return PadRight(v, width);

@@ -2,11 +2,17 @@
 
 #include <vxsandbox/password_hash.h>
 
+#include <vxfiles/owner_files.h>
+
 #include "json_reading.h"
 
 #include <algorithm>
 
 namespace vxsandbox {
+
+struct UserStore::Document {
+  Json json;
+};
 
 std::unique_ptr<UserStore> UserStore::Load(const std::filesystem::path& file) {
   std::vector<LoadProblem> problems;
@@ -41,14 +47,39 @@ std::unique_ptr<UserStore> UserStore::Load(const std::filesystem::path& file) {
       const Json& role = (*roles)[i];
       std::string entry = "role " + std::to_string(i + 1);
       if (!r.IsObject(role, entry)) continue;
-      r.OnlyKeys(role, {"name", "text"}, entry);
+      r.OnlyKeys(role, {"name", "text", "texts", "j2ee", "derived_from", "children"}, entry);
       auto name = r.String(role, "name", entry);
       if (!name) continue;
       if (!IsDictionaryName(*name)) {
         r.Problem("role " + *name, "the name must be 1 to 30 characters of A-Z, 0-9, _ and /");
         continue;
       }
-      store->roles_.push_back({*name, r.String(role, "text", entry, false).value_or("")});
+      entry = "role " + *name;
+      Role out{*name, r.String(role, "text", entry, false).value_or(""), {}, false, {}, {}};
+      out.j2ee = r.Boolean(role, "j2ee", entry).value_or(false);
+      out.derivedFrom = r.String(role, "derived_from", entry, false).value_or("");
+      if (auto texts = role.find("texts"); texts != role.end()) {
+        if (!texts->is_object()) r.Problem(entry, "\"texts\" maps two-letter language codes to texts");
+        else
+          for (auto it = texts->begin(); it != texts->end(); ++it) {
+            if (it.key().size() != 2 || !it->is_string()) r.Problem(entry, "\"texts\" maps two-letter language codes to texts");
+            else out.texts[it.key()] = it->get<std::string>();
+          }
+      }
+      if (const Json* children = r.Array(role, "children", entry, false))
+        for (const Json& c : *children) {
+          if (c.is_string()) out.children.push_back(c.get<std::string>());
+          else r.Problem(entry, "a child role must be a text");
+        }
+      store->roles_.push_back(std::move(out));
+    }
+    // Derived and composite roles name roles of the file.
+    for (const Role& role : store->roles_) {
+      auto known = [&](const std::string& n) { return store->FindRole(n) != nullptr; };
+      if (!role.derivedFrom.empty() && !known(role.derivedFrom))
+        r.Problem("role " + role.name, "is derived from " + role.derivedFrom + ", which is not listed under \"roles\"");
+      for (const std::string& c : role.children)
+        if (!known(c)) r.Problem("role " + role.name, "the child role " + c + " is not listed under \"roles\"");
     }
   }
   if (const Json* users = r.Array(*doc, "users", "")) {
@@ -57,7 +88,7 @@ std::unique_ptr<UserStore> UserStore::Load(const std::filesystem::path& file) {
       std::string entry = "user " + std::to_string(i + 1);
       if (!r.IsObject(u, entry)) continue;
       r.OnlyKeys(u, {"client", "name", "password_hash", "password", "language", "locked", "initial_password",
-                     "first_name", "last_name", "roles"}, entry);
+                     "first_name", "last_name", "roles", "development"}, entry);
       User user;
       auto client = r.String(u, "client", entry);
       auto name = r.String(u, "name", entry);
@@ -115,6 +146,7 @@ std::unique_ptr<UserStore> UserStore::Load(const std::filesystem::path& file) {
       user.initialPassword = r.Boolean(u, "initial_password", entry).value_or(false);
       user.firstName = r.String(u, "first_name", entry, false).value_or("");
       user.lastName = r.String(u, "last_name", entry, false).value_or("");
+      user.development = r.Boolean(u, "development", entry).value_or(false);
       if (!ok || problems.size() != before) continue;
       user.client = *client;
       user.name = *name;
@@ -124,7 +156,20 @@ std::unique_ptr<UserStore> UserStore::Load(const std::filesystem::path& file) {
     }
   }
   if (!problems.empty()) throw LoadError(problems);
+  store->file_ = file;
+  store->document_ = std::make_shared<Document>(Document{std::move(*doc)});
   return store;
+}
+
+const std::string& Role::TextIn(const std::string& language) const {
+  auto it = texts.find(language);
+  return it == texts.end() ? text : it->second;
+}
+
+const Role* UserStore::FindRole(const std::string& name) const {
+  for (const Role& r : roles_)
+    if (r.name == name) return &r;
+  return nullptr;
 }
 
 bool UserStore::HasClient(const std::string& client) const {
@@ -138,15 +183,32 @@ std::optional<User> UserStore::Find(const std::string& client, const std::string
   return std::nullopt;
 }
 
-bool UserStore::SetPassword(const std::string& client, const std::string& name, std::string hash) {
+bool UserStore::SetPassword(const std::string& client, const std::string& name, std::string hash, std::string* why) {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (User& u : users_)
-    if (u.client == client && u.name == name) {
-      u.passwordHash = std::move(hash);
-      u.initialPassword = false;
-      return true;
+  auto u = std::find_if(users_.begin(), users_.end(), [&](const User& x) { return x.client == client && x.name == name; });
+  if (u == users_.end()) {
+    if (why) *why = "user " + name + " does not exist in client " + client;
+    return false;
+  }
+  if (persist_ && document_) {
+    // The entry as read is changed in a copy, which replaces the file whole; the store keeps
+    // the copy only once it is written.
+    Json doc = document_->json;
+    for (Json& entry : doc["users"])
+      if (entry.value("client", "") == client && entry.value("name", "") == name) {
+        entry["password_hash"] = hash;
+        entry.erase("initial_password");
+      }
+    std::string failure;
+    if (!vxfiles::ReplaceFileContents(file_.string(), doc.dump(2) + "\n", &failure)) {
+      if (why) *why = failure;
+      return false;
     }
-  return false;
+    document_->json = std::move(doc);
+  }
+  u->passwordHash = std::move(hash);
+  u->initialPassword = false;
+  return true;
 }
 
 std::vector<User> UserStore::Users(const std::string& client) const {

@@ -1,6 +1,5 @@
 // Natives of JBapiFunction: import values, the call with its optional check of the BAPI return
 // structure, export values, parameter and table handles, cancellation and release.
-#include <cstring>
 
 #include <vorlinkex/cbapifunc.h>
 #include <vorlinkex/cbapisimp.h>

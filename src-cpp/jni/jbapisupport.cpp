@@ -5,6 +5,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <wqf/WQFThrowable.h>
+
 #include "jbapitext.h"
 
 namespace {
@@ -168,7 +170,11 @@ std::string JBapiDescribeCurrentException() noexcept
         try {
             throw;
         } catch (const WQFThrowable& e) {
-            return std::string(e.getThrowableName()) + ": " + e.getMessage().c_str();
+            I18NString message = e.getMessage();
+            std::string text = e.getThrowableName();
+            if (!message.empty())
+                text += std::string(": ") + message.c_str();
+            return text;
         } catch (const std::bad_alloc&) {
             return "Memory Allocation Failure!";
         } catch (const std::exception& e) {

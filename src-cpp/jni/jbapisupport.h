@@ -10,11 +10,11 @@
 
 #include <wqf/I18NString.h>
 #include <wqf/WQFSmartPointer.h>
-#include <wqf/WQFThrowable.h>
 
 #include <vorlinkex/cbapiexception.h>
 
-// Every Java class the bridge looks up, by its slash-separated name, with the constructor it calls.
+// The Java classes the bridge looks up; their names and constructors stand in one table beside the
+// lookups (jbapisupport.cpp).
 enum class JBapiClass { Exception, SAPException, CancelException, Field };
 
 // A local reference, deleted when the scope ends, on every path.

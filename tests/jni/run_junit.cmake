@@ -13,8 +13,13 @@ file(MAKE_DIRECTORY ${WORK_DIR}/run)
 # The library's trace and configuration come from the tests, never from the runner's environment.
 set(env_command ${CMAKE_COMMAND} -E env --unset=BAPI_TRACE --unset=BAPI_TRACE_PATH --unset=BAPI_TIME)
 if(ASAN_RUNTIME)
-  # The JVM's own allocations at exit are not ours to report as leaks.
-  list(APPEND env_command "LD_PRELOAD=${ASAN_RUNTIME}" "ASAN_OPTIONS=detect_leaks=0")
+  # The JVM's own allocations at exit are not ours to report as leaks; the other settings of the run
+  # stay in force.
+  set(asan_options "detect_leaks=0")
+  if(DEFINED ENV{ASAN_OPTIONS} AND NOT "$ENV{ASAN_OPTIONS}" STREQUAL "")
+    set(asan_options "$ENV{ASAN_OPTIONS}:detect_leaks=0")
+  endif()
+  list(APPEND env_command "LD_PRELOAD=${ASAN_RUNTIME}" "ASAN_OPTIONS=${asan_options}")
 endif()
 
 execute_process(
@@ -41,6 +46,16 @@ execute_process(
   ERROR_VARIABLE output)
 
 message("${output}")
+
+# Sandboxes of a JVM that died before its shutdown hooks ran.
+file(GLOB leftover_pids ${WORK_DIR}/sandbox-*/sandbox.pid)
+foreach(pid_file ${leftover_pids})
+  file(READ ${pid_file} pid)
+  string(STRIP "${pid}" pid)
+  if(pid MATCHES "^[0-9]+$")
+    execute_process(COMMAND kill -TERM ${pid} OUTPUT_QUIET ERROR_QUIET)
+  endif()
+endforeach()
 string(REGEX MATCHALL "WARNING in native method[^\n]*|WARNING: JNI local refs[^\n]*" warnings "${output}")
 if(warnings)
   list(JOIN warnings "\n  " lines)

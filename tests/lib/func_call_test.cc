@@ -16,6 +16,7 @@
 #include <vorlinkex/cbapisimp.h>
 #include <vorlinkex/cbapitrace.h>
 
+#include "../support/test_locale.h"
 #include "func_partner.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -335,6 +336,7 @@ TEST_F(CallTest, ConnectionHandleZeroIsRefusedBeforeTheCallback)
 // Time keeping is fixed per process by BAPI_TIME, so each level runs in a child of its own.
 int RunStatisticsScenario()
 {
+    vxtest::ApplyTestLocale();
     vxtest::Partner partner;
     EchoModule module;
     module.Register(partner);
@@ -403,8 +405,10 @@ TEST(CallStatisticsTest, LevelsTwoAndThreeCountCallsAndFailedReceives)
         const std::string trace = RunAtTimeKeeping(level);
         ASSERT_NE(std::string::npos, trace.find("BAPI CALL STATISTIC"));
         // Five calls; the system failure and the broken connection are errors, the ABAP exception
-        // is not.
-        EXPECT_NE(std::string::npos, trace.find("\nZ_VX_ECHO;5;2;"));
+        // is not. Times carry a decimal point in every locale.
+        EXPECT_TRUE(std::regex_search(trace, std::regex("\nZ_VX_ECHO;5;2;[0-9]+\\.[0-9]{2};[0-9]+\\.[0-9]{2}\n")))
+            << trace;
+        EXPECT_TRUE(std::regex_search(trace, std::regex("\nTotal init time : [0-9]+\\.[0-9]{3} sec\n"))) << trace;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <thread>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include <vorlinkex/cbapistrc.h>
 #include <vorlinkex/cbapitrace.h>
 
+#include "../support/test_locale.h"
 #include "func_partner.h"
 #include "support/child_process.h"
 #include "support/sandbox_partner.h"
@@ -200,11 +202,12 @@ TEST(ValueTablesTest, VariantFollowsThePartnerRelease)
     }
 }
 
-// A discovered function called on the sandbox, with time keeping at 3 (fixed per process, so in a
-// child): the discovery is measured and the call lands in the statistics block. A discovery that
-// fails is counted too.
+// A discovered function called on the sandbox, with time keeping at 2 or 3 (fixed per process, so
+// in a child): the discovery is measured and the call lands in the statistics block, written here
+// at the end for both levels. A discovery that fails is counted too.
 VXTEST_CHILD_SCENARIO(discover_and_call)
 {
+    vxtest::ApplyTestLocale();
     SandboxPartner partner(false, "740");
     try {
         WQFSmartPointer<CBapiFunction> missing(new CBapiFunction(partner.handle(), "Z_VX_NO_SUCH_MODULE"));
@@ -221,27 +224,35 @@ VXTEST_CHILD_SCENARIO(discover_and_call)
         WQFSmartPointer<CBapiImpExp> echo = f->GetExportParam("ECHOTEXT");
         std::printf("ECHO=%s\n", static_cast<const char*>(static_cast<CBapiSimple*>(echo.get())->Value()));
     }
+    CBapiTrace::GetInstance()->WriteCallStatistic();
     std::printf("%s", vxtest::ReadFile(CBapiTrace::GetInstance()->GetFilePath()).c_str());
     return 0;
 }
 
 TEST(DiscoveredCallTest, IsMeasuredAndCounted)
 {
-    vxtest::TempDir dir;
-    vxtest::MakeDirs(dir.file("run"));
-    vxtest::ChildResult result = vxtest::RunChildScenario(
-        "discover_and_call", dir.file("run"),
-        {{"BAPI_TRACE", "1"}, {"BAPI_TIME", "3"}, {"BAPI_TRACE_PATH", "call.trc@" + dir.file("trace")}});
-    ASSERT_TRUE(result.finished);
-    ASSERT_EQ(0, result.exitCode) << result.output;
-    const std::string& out = result.output;
-    EXPECT_NE(std::string::npos, out.find("MISSING=refused\n"));
-    EXPECT_NE(std::string::npos, out.find("ECHO=hello sandbox\n"));
-    EXPECT_NE(std::string::npos, out.find(">>> Info: Time measurement of dyn. Function builder"));
-    EXPECT_NE(std::string::npos, out.find("    Curr. function   : STFC_CONNECTION"));
-    EXPECT_NE(std::string::npos, out.find("    Total init calls : 2\n"));
-    EXPECT_NE(std::string::npos, out.find("Dyn. init calls : 2\n"));
-    EXPECT_NE(std::string::npos, out.find("\nSTFC_CONNECTION;1;0;"));
+    for (const char* level : {"2", "3"}) {
+        SCOPED_TRACE(level);
+        vxtest::TempDir dir;
+        vxtest::MakeDirs(dir.file("run"));
+        vxtest::ChildResult result = vxtest::RunChildScenario(
+            "discover_and_call", dir.file("run"),
+            {{"BAPI_TRACE", "1"}, {"BAPI_TIME", level}, {"BAPI_TRACE_PATH", "call.trc@" + dir.file("trace")}});
+        ASSERT_TRUE(result.finished);
+        ASSERT_EQ(0, result.exitCode) << result.output;
+        const std::string& out = result.output;
+        EXPECT_NE(std::string::npos, out.find("MISSING=refused\n"));
+        EXPECT_NE(std::string::npos, out.find("ECHO=hello sandbox\n"));
+        EXPECT_NE(std::string::npos, out.find(">>> Info: Time measurement of dyn. Function builder"));
+        EXPECT_NE(std::string::npos, out.find("    Curr. function   : STFC_CONNECTION"));
+        EXPECT_NE(std::string::npos, out.find("    Total init calls : 2\n"));
+        EXPECT_NE(std::string::npos, out.find("Dyn. init calls : 2\n"));
+        // Times carry a decimal point whatever the process locale.
+        EXPECT_TRUE(std::regex_search(out, std::regex("\n    Total init time  : [0-9]+\\.[0-9]{3}\n"))) << out;
+        EXPECT_TRUE(std::regex_search(out, std::regex("\nTotal init time : [0-9]+\\.[0-9]{3} sec\n"))) << out;
+        EXPECT_TRUE(std::regex_search(out, std::regex("\nSTFC_CONNECTION;1;0;[0-9]+\\.[0-9]{2};[0-9]+\\.[0-9]{2}\n")))
+            << out;
+    }
 }
 
 void SetImport(CBapiFunction& f, const char* name, const char* value)

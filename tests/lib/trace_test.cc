@@ -344,10 +344,11 @@ TEST_F(TraceFile, CallStatisticsAddUpNewestFirst)
     EXPECT_EQ(0, trace.AddCallStatistic(longName.c_str(), 1, 1.0, 2.0, 0));
     EXPECT_EQ(0, trace.AddCallStatistic(longName.c_str(), 1, 1.0, 2.0, 0));
 
-    int nDynCalls = CBapiTrace::GetDynamicInitCalls();
-    double dDynTime = CBapiTrace::GetDynamicInitTime();
+    // Nothing in this program discovers an interface before: no time to show yet.
+    ASSERT_EQ(0.0, CBapiTrace::GetDynamicInitTime());
     char szDyn[128];
-    snprintf(szDyn, sizeof(szDyn), "Dyn. init calls : %d\nTotal init time : %.3f sec\n", nDynCalls, dDynTime);
+    snprintf(szDyn, sizeof(szDyn), "Dyn. init calls : %d\nTotal init time : 0.000 sec\n",
+             CBapiTrace::GetDynamicInitCalls());
 
     std::string block = std::string("\n\n=======================\nBAPI DYN INIT STATISTIC\n=======================\n") +
                         szDyn +
@@ -382,7 +383,8 @@ TEST(TraceStatistics, DynamicInitCountersAppearInTheBlock)
     trace.AddCallStatistic("F", 1, 1.0, 1.0, 0);
     trace.WriteCallStatistic();
     char szDyn[128];
-    snprintf(szDyn, sizeof(szDyn), "Dyn. init calls : %d\nTotal init time : %.3f sec\n", nBefore + 2, dBefore + 1.75);
+    ASSERT_EQ(0.0, dBefore) << "the expected text counts from no time";
+    snprintf(szDyn, sizeof(szDyn), "Dyn. init calls : %d\nTotal init time : 1.750 sec\n", nBefore + 2);
     EXPECT_THAT(ReadFile(dir.file("t.trc")), ::testing::HasSubstr(szDyn));
 }
 

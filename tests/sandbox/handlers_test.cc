@@ -232,7 +232,7 @@ TEST(DeclaredAnswers, RawFieldsTravelAsTheirBytes) {
 
 TEST_F(Handlers, UsersAndRolesComeFromTheUsersFile) {
   struct Case { const char* pattern; std::vector<std::string> users; } cases[] = {
-      {"", {"DEMO", "LOCKED", "NEWUSER"}}, {"d*", {"DEMO"}}, {"+OCKED", {"LOCKED"}}, {"*USER", {"NEWUSER"}}, {"X*", {}}};
+      {"", {"DEMO", "LOCKED", "NEWUSER", "VIEWER"}}, {"d*", {"DEMO"}}, {"+OCKED", {"LOCKED"}}, {"*USER", {"NEWUSER"}}, {"X*", {}}};
   for (const Case& k : cases) {
     Call list = Make("SO_USER_LIST_READ");
     list.Export("USER_GENERIC_NAME", k.pattern, 12).Table("USER_DISPLAY_TAB", "SOUSER_USER_DISPLAY_TAB");
@@ -249,7 +249,7 @@ TEST_F(Handlers, UsersAndRolesComeFromTheUsersFile) {
   EXPECT_EQ(detail.StructureText("ADDRESS", "FULLNAME"), "Demo User");
   EXPECT_EQ(detail.StructureText("DEFAULTS", "LANGU"), "E");
   EXPECT_EQ(detail.StructureText("LOGONDATA", "BCODE"), "") << "no password material leaves the sandbox";
-  ASSERT_EQ(detail.Rows("ACTIVITYGROUPS"), 1u);
+  ASSERT_EQ(detail.Rows("ACTIVITYGROUPS"), 2u);
   EXPECT_EQ(detail.RowText("ACTIVITYGROUPS", 0, "AGR_NAME"), "Z_VX_DISPLAY");
   EXPECT_EQ(detail.RowText("ACTIVITYGROUPS", 0, "AGR_TEXT"), "Display warehouse data");
   ASSERT_EQ(detail.Rows("RETURN"), 1u);
@@ -265,13 +265,13 @@ TEST_F(Handlers, UsersAndRolesComeFromTheUsersFile) {
   Call roles = Make("PRGN_J2EE_GET_ROLES");
   roles.Table("ET_AGR", "AGR_ET_AGR");
   ASSERT_EQ(roles.Run(), RFC_OK) << roles.message();
-  ASSERT_EQ(roles.Rows("ET_AGR"), 2u);
+  ASSERT_EQ(roles.Rows("ET_AGR"), 4u);
   EXPECT_EQ(roles.RowText("ET_AGR", 1, "AGR_NAME"), "Z_VX_ADMIN");
 }
 
 TEST_F(Handlers, FunctionAndGroupSearch) {
   Call byName = Make("RFC_FUNCTION_SEARCH");
-  byName.Export("FUNCNAME", "RFC_GET*", 30).Table("FUNCTIONS", "RFCFUNC");
+  byName.Export("FUNCNAME", "RFC_GET*_P", 30).Table("FUNCTIONS", "RFCFUNC");
   ASSERT_EQ(byName.Run(), RFC_OK) << byName.message();
   ASSERT_EQ(byName.Rows("FUNCTIONS"), 2u);
   EXPECT_EQ(byName.RowText("FUNCTIONS", 0, "FUNCNAME"), "RFC_GET_FUNCTION_INTERFACE_P");

@@ -180,6 +180,30 @@ TEST(ReadTable, IntegersWrittenWithLeadingZerosKeepTheirWidth) {
   EXPECT_EQ(ReadTable(*repo, r).rows, (V{"         42|    -5|  7", "          0|     0|  0"}));
 }
 
+// Floating-point values are checked on loading, compared in selections and written in scientific
+// form, all with a decimal point whatever the process locale (this program runs again in de_DE).
+TEST(ReadTable, FloatsAreReadAndWrittenWithADecimalPoint) {
+  TempDir dir;
+  dir.Write("tables/t.json", R"({"tables": [{"name": "ZF", "fields": [{"name": "F", "type": "F"}],
+      "rows": [{"F": "1.5"}, {"F": "-2.5e-3"}, {"F": "inf"}]}]})");
+  auto repo = Repository::Load(dir.path());
+  ReadTableRequest r;
+  r.table = "ZF";
+  const std::string kOneAndAHalf = "  1.5000000000000000E+00", kInfinity = std::string(21, ' ') + "INF";
+  EXPECT_EQ(ReadTable(*repo, r).rows, (V{kOneAndAHalf, " -2.5000000000000001E-03", kInfinity}));
+  r.options = {"F > '1.25'"};
+  EXPECT_EQ(ReadTable(*repo, r).rows, (V{kOneAndAHalf, kInfinity}));
+
+  dir.Write("tables/t.json", R"({"tables": [{"name": "ZF", "fields": [{"name": "F", "type": "F"}],
+      "rows": [{"F": "1,5"}]}]})");
+  try {
+    Repository::Load(dir.path());
+    ADD_FAILURE() << "a comma was taken for a decimal point";
+  } catch (const LoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("is not a number"), std::string::npos) << e.what();
+  }
+}
+
 TEST(ReadTable, SkipCountAndNoData) {
   ReadTableRequest r;
   r.table = "ZVX_ORDERS";

@@ -1,6 +1,7 @@
 #include "values.h"
 
 #include <unicode/ucnv.h>
+#include <vxnumbers/number_text.h>
 
 #include <algorithm>
 #include <charconv>
@@ -110,10 +111,16 @@ std::string PackedToText(const char* data, uint32_t length, uint32_t decimals, b
   return text;
 }
 
-bool TextToPacked(std::string_view text, char* data, uint32_t length, uint32_t decimals, std::string* error) {
+// The refusal of a text that is no number names the text (cut to 40 characters) and the field.
+std::string NotANumber(std::string_view text, const std::string& field) {
+  return "'" + std::string(text.substr(0, 40)) + "' is not a number for field " + field;
+}
+
+bool TextToPacked(std::string_view text, char* data, uint32_t length, uint32_t decimals, const std::string& field,
+                  std::string* error) {
   Decimal d;
   if (!ParseDecimal(text, &d)) {
-    *error = "'" + std::string(text.substr(0, 40)) + "' is not a number";
+    *error = NotANumber(text, field);
     return false;
   }
   RoundDecimal(&d, decimals);
@@ -160,7 +167,7 @@ bool SetNumberText(const Field& f, char* data, std::string_view text, std::strin
   }
   switch (f.type) {
     case FieldType::kBcd:
-      return TextToPacked(text, data, f.length, f.decimals, error);
+      return TextToPacked(text, data, f.length, f.decimals, f.name, error);
     case FieldType::kFloat: {
       const size_t b = text.find_first_not_of(' ');
       if (b == std::string_view::npos) {
@@ -169,10 +176,10 @@ bool SetNumberText(const Field& f, char* data, std::string_view text, std::strin
       }
       std::string t(text.substr(b));
       while (!t.empty() && t.back() == ' ') t.pop_back();
-      char* end = nullptr;
-      const double v = std::strtod(t.c_str(), &end);
-      if (end == t.c_str() || *end != '\0') {
-        *error = "'" + t.substr(0, 40) + "' is not a number";
+      double v = 0.0;
+      const size_t used = vxnumbers::ReadDouble(t.c_str(), &v);
+      if (used == 0 || used != t.size()) {
+        *error = NotANumber(t, f.name);
         return false;
       }
       Store<double>(data, v);
@@ -182,7 +189,7 @@ bool SetNumberText(const Field& f, char* data, std::string_view text, std::strin
   }
   Decimal d;
   if (!ParseDecimal(text, &d)) {
-    *error = "'" + std::string(text.substr(0, 40)) + "' is not a number";
+    *error = NotANumber(text, f.name);
     return false;
   }
   RoundDecimal(&d, 0);
@@ -302,7 +309,9 @@ double FieldRef::toDouble() const {
   if (field_->type == FieldType::kInt || field_->type == FieldType::kInt2 || field_->type == FieldType::kInt1)
     return static_cast<double>(toInt());
   const std::string t = text();
-  return std::strtod(t.c_str(), nullptr);
+  double v = 0.0;
+  vxnumbers::ReadDouble(t.c_str(), &v);
+  return v;
 }
 
 void FieldRef::setText(std::string_view text) {
@@ -340,9 +349,7 @@ void FieldRef::setDouble(double value) {
     return;
   }
   if (field_->type == FieldType::kBcd) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(std::min<uint32_t>(field_->decimals, 40)), value);
-    setText(buf);
+    setText(vxnumbers::FixedText(value, static_cast<int>(std::min<uint32_t>(field_->decimals, 40))));
     return;
   }
   setText(FloatText(value));
@@ -436,9 +443,8 @@ bool ConvertField(const Field& from, const char* src, const Field& to, char* dst
       *error = "field " + from.name + " holds no finite number";
       return false;
     }
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(to.type == FieldType::kBcd ? std::min<uint32_t>(to.decimals, 40) : 0), v);
-    return SetNumberText(to, dst, buf, error);
+    const int decimals = static_cast<int>(to.type == FieldType::kBcd ? std::min<uint32_t>(to.decimals, 40) : 0);
+    return SetNumberText(to, dst, vxnumbers::FixedText(v, decimals), error);
   }
   if (from.type == FieldType::kByte && IsNumeric(to.type)) {
     return SetNumberText(to, dst, std::to_string(in.toInt()), error);

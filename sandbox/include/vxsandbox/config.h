@@ -24,6 +24,7 @@ struct SandboxConfig {
   std::filesystem::path repository;  // likewise
   std::string ticketKey;             // the key's bytes (hexadecimal in the file)
   std::chrono::seconds ticketLifetime{28800};
+  bool persistPasswords = false;     // password changes rewrite the users file (else memory only)
 
   // Reads and checks a configuration file; throws LoadError naming every bad member.
   static SandboxConfig Load(const std::filesystem::path& file);

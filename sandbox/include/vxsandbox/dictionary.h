@@ -79,6 +79,8 @@ class Structure {
 };
 
 RecordForm PlaceFields(const std::vector<DictField>& fields, bool unicode);
+// The same for 1, 2 or 4 bytes per character (4: character-like fields align on 4).
+RecordForm PlaceFields(const std::vector<DictField>& fields, unsigned bytesPerChar);
 
 }  // namespace vxsandbox
 

@@ -60,6 +60,8 @@ struct FunctionModule {
   std::vector<ParamDef> params;  // in declaration order, exceptions included
   // From answers/*.json: what the module returns when the sandbox has no handler for it.
   std::optional<std::vector<DeclaredValue>> answer;
+  // From documentation/*.json: the documentation's lines by one-letter language key.
+  std::map<std::string, std::vector<std::string>> documentation;
 
   const ParamDef* FindParam(std::string_view name) const;
 };
@@ -75,6 +77,7 @@ struct Table {
   std::string name;
   std::string text;
   const Structure* structure = nullptr;
+  size_t keyFields = 0;  // the leading fields that make up the key
   std::vector<std::vector<std::string>> rows;
 };
 
@@ -83,8 +86,8 @@ int ReleaseNumber(std::string_view release);
 
 class Repository {
  public:
-  // Loads every *.json file under folder/structures, folder/tables, folder/functions and
-  // folder/answers.
+  // Loads every *.json file under folder/structures, folder/tables, folder/functions,
+  // folder/answers and folder/documentation.
   // Throws LoadError listing each bad file and entry.
   static std::unique_ptr<Repository> Load(const std::filesystem::path& folder);
 

@@ -10,8 +10,12 @@
 
 #include <rfc/server.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +26,28 @@ struct SandboxOptions {
   std::string address = "127.0.0.1";
   int port = -1;  // -1: 3300 + the system number; 0: an ephemeral port
   std::function<void(std::string_view line)> trace;  // connections and calls, never secrets
+  // Called with each call's view before its handler runs, from the connection's thread: lets a
+  // test see what a caller sent. It must not keep the view.
+  std::function<void(rfc::CallContext& call)> onCall;
+};
+
+// The outcome of a password check or change, the same for a logon and for the password
+// modules; message is the text a refusal shows.
+struct PasswordOutcome {
+  enum class Kind { kAccepted, kMustChange, kWrongPassword, kLocked, kNewRefused, kNotStored };
+  Kind kind = Kind::kWrongPassword;
+  std::string message;
+};
+
+// A connection that has called a function module since it logged on.
+struct LiveSession {
+  uint64_t id = 0;
+  std::string client;
+  std::string user;
+  std::string peer;
+  std::string lastFunction;
+  std::chrono::system_clock::time_point lastCall;
+  int64_t calls = 0;
 };
 
 class Sandbox {
@@ -44,12 +70,25 @@ class Sandbox {
   UserStore& users() { return *users_; }
   const TicketService& tickets() const { return tickets_; }
 
+  // Checks a user's password: an unknown user and a wrong password give the same outcome, and
+  // only the right password learns that the user is locked.
+  PasswordOutcome CheckPassword(const std::string& client, const std::string& user, std::string_view password) const;
+  // Checks the old password, then the rules for the new one (at least 8 characters, not the
+  // old one), then stores its hash (in the users file when the configuration says so).
+  PasswordOutcome ChangePassword(const std::string& client, const std::string& user, std::string_view oldPassword,
+                                 std::string_view newPassword);
+  // The sessions that have made a call, oldest first.
+  std::vector<LiveSession> sessions() const;
+  // A line for the sandbox's trace (nothing when it has none); never a secret.
+  void Trace(std::string_view line) const;
+
  private:
   rfc::FunctionInterface InterfaceOf(const FunctionModule& fm) const;
   void RegisterFunctions();
   rfc::LogonDecision Logon(const rfc::LogonRequest& request) const;
   rfc::LogonDecision TicketLogon(const rfc::LogonRequest& request) const;
-  rfc::LogonDecision ChangePassword(const rfc::LogonRequest& request, std::string_view newPassword);
+  rfc::LogonDecision LogonPasswordChange(const rfc::LogonRequest& request, std::string_view newPassword);
+  void NoteCall(const rfc::CallContext& call);
 
   SandboxConfig config_;
   SandboxOptions options_;
@@ -57,6 +96,8 @@ class Sandbox {
   std::unique_ptr<UserStore> users_;
   TicketService tickets_;
   std::unique_ptr<rfc::Server> server_;
+  mutable std::mutex sessionsMutex_;
+  std::map<uint64_t, LiveSession> sessions_;
 };
 
 }  // namespace vxsandbox

@@ -113,6 +113,11 @@ class NativeClientTest {
                     () -> JBapiClient.createFunction("Z_VX_NO_SUCH_MODULE", open));
             assertEquals("FU_NOT_FOUND: Function module Z_VX_NO_SUCH_MODULE not found", unknown.getMessage());
             assertFalse(unknown instanceof JBapiSAPException);
+
+            // Cut at its NUL the name would be another module's.
+            JBapiException nul = assertThrows(JBapiException.class,
+                    () -> JBapiClient.createFunction("RFC_READ_TABLE\0X", open));
+            assertEquals("SPECIFIED FUNCTION DOES NOT EXIST", nul.getMessage());
         } finally {
             JBapiClient.disconnect(open);
         }

@@ -42,11 +42,13 @@ public final class TestSandbox {
 
     private static final Map<Kind, TestSandbox> RUNNING = new EnumMap<>(Kind.class);
 
+    private final Kind kind;
     private final Process process;
     private final Path folder;
     private final int port;
 
-    private TestSandbox(Process process, Path folder, int port) {
+    private TestSandbox(Kind kind, Process process, Path folder, int port) {
+        this.kind = kind;
         this.process = process;
         this.folder = folder;
         this.port = port;
@@ -74,7 +76,7 @@ public final class TestSandbox {
 
     /** A connect string for the sample user; the library's texts are UTF-8 (CODEPAGE=4110). */
     public String connectString() {
-        return connectString(USER, PASSWORD) + " CODEPAGE=4110";
+        return connectString(USER, PASSWORD) + (kind == Kind.UNICODE ? "" : " CODEPAGE=4110");
     }
 
     /** A connect string for user and password, with the partner's own code page; the logon is checked at once. */
@@ -140,7 +142,9 @@ public final class TestSandbox {
             throw new IOException("the sandbox did not listen within 30 seconds; its messages are in "
                     + folder.resolve("sandbox.log") + ": " + Files.readString(folder.resolve("sandbox.log")));
         }
-        TestSandbox sandbox = new TestSandbox(process, folder, Integer.parseInt(line));
+        // Should this JVM die before its shutdown hooks run, the runner stops what the file names.
+        Files.writeString(folder.resolve("sandbox.pid"), Long.toString(process.pid()));
+        TestSandbox sandbox = new TestSandbox(kind, process, folder, Integer.parseInt(line));
         Runtime.getRuntime().addShutdownHook(new Thread(sandbox::stop));
         return sandbox;
     }
