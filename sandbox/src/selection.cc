@@ -190,8 +190,9 @@ struct Selection::Node {
     }
     int cmp;
     if (def->type == AbapType::kFloat) {
+      // A stored value is what the repository accepted (inf included); an empty one is 0.
       double v = 0;
-      if (!ParseFloat(raw, &v)) v = 0;  // an empty value is the initial value 0
+      if (raw.empty() || vxnumbers::ReadDouble(raw.c_str(), &v) != raw.size()) v = 0;
       cmp = v < floating ? -1 : v > floating ? 1 : 0;
     } else if (IsNumeric(def->type)) {
       Decimal v;
