@@ -8,12 +8,17 @@
 
 namespace vxbench {
 
-// precision: digits after the point for value and baseline. A baseline that prints as zero at
-// that precision (or none at all) gives "ratio: n/a": a quotient by it would mean nothing.
+// precision: digits after the point for value and baseline at least. A small baseline gets more
+// digits, so that it shows two significant ones and the ratio can be checked against the figures;
+// one that still prints as zero (or none at all) gives "ratio: n/a", as a quotient by it would mean
+// nothing.
 inline void PrintFigureLine(const char* figure, double value, double baseline, const char* unit, int precision) {
-  const double resolution = 0.5 * std::pow(10.0, -precision);
+  constexpr int kMostDigits = 6;
+  int digits = precision;
+  while (digits < kMostDigits && baseline > 0 && baseline < std::pow(10.0, 1 - digits)) ++digits;
+  const double resolution = 0.5 * std::pow(10.0, -digits);
   if (baseline >= resolution) {
-    std::printf("%s: %.*f %s; baseline: %.*f %s; ratio: %.2f\n", figure, precision, value, unit, precision, baseline,
+    std::printf("%s: %.*f %s; baseline: %.*f %s; ratio: %.2f\n", figure, precision, value, unit, digits, baseline,
                 unit, value / baseline);
   } else {
     std::printf("%s: %.*f %s; baseline: %.*f %s; ratio: n/a\n", figure, precision, value, unit, precision, baseline,
