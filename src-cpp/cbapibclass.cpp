@@ -584,22 +584,20 @@ int CBapiBClass::GetNextElem(char* element, int maxLength, char* separators)
     if (m_pParserPos == NULL || maxLength < 1)
         return -1;
     int n = 0;
-    bool bSeparated = false;
     cPtr[0] = '\0';
     while (*m_pParserPos != '\0') {
         char* sPtr = separators;
         WQF_ASSERT(sPtr != NULL);
         const char ch = *m_pParserPos++;
-        if (std::strchr(sPtr, ch) != NULL) {
-            bSeparated = true;
+        if (std::strchr(sPtr, ch) != NULL)
             break;
-        }
         // Characters beyond maxLength are dropped; the element still ends at its separator.
         if (n < maxLength)
             cPtr[n++] = ch;
     }
     cPtr[n] = '\0';
-    if (n == 0 && !bSeparated)
+    // An empty element counts only while text is left: two adjacent separators inside the text.
+    if (n == 0 && *m_pParserPos == '\0')
         return -1;
     return ++m_nElemCount;
 }

@@ -312,13 +312,15 @@ WQFSmartPointer<CBapiFunction> CBapiTools::GetRFCTable(const char* queryTable, c
                 break;
             pStart = p + 1;
         }
-        if (CBapiTrace* pTrace = BapiTraceAt(100)) {
-            pTrace->WriteNewLines(2);
-            pTrace->WriteText(0, ">>> CBapiTools::GetRFCTable (Field restrictions)", 0);
-            const unsigned nRows = pFields->GetRowCount();
-            for (unsigned nRow = 0; nRow < nRows; ++nRow)
-                pTrace->WriteFormat(4, "Field %d : %s", static_cast<int>(nRow), CellText(*pFields, nRow, 0).c_str());
-        }
+    }
+    // The fields asked for, a field list given or not.
+    if (CBapiTrace* pTrace = BapiTraceAt(100)) {
+        pTrace->WriteNewLines(2);
+        pTrace->WriteText(0, ">>> CBapiTools::GetRFCTable (Field restrictions)", 0);
+        WQFSmartPointer<CBapiTable> pFields = pFunction->GetTableParam("FIELDS");
+        const unsigned nRows = pFields ? pFields->GetRowCount() : 0;
+        for (unsigned nRow = 0; nRow < nRows; ++nRow)
+            pTrace->WriteFormat(4, "Field %d : %s", static_cast<int>(nRow), CellText(*pFields, nRow, 0).c_str());
     }
     if (options != NULL)
         SetTableImportParameter(pFunction, "OPTIONS", "TEXT", options, 72);

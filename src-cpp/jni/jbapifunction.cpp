@@ -16,18 +16,27 @@ CBapiFunction* Function(jlong handle)
     return p != NULL ? p->get() : NULL;
 }
 
-// The message type, number and text of the export RETURN, or false when the function has no RETURN
-// structure (none, or a scalar of that name).
-bool ReadReturn(CBapiFunction* pFunction, I18NString& type, I18NString& number, I18NString& message)
+bool IsSuccessType(const I18NString& type)
+{
+    return type.empty() || type == "S" || type == "W";
+}
+
+// Checks the export RETURN after a call: nothing for a successful message type, a JBapiSAPException
+// with its number and text otherwise. False when the function has no RETURN structure (none, or a
+// scalar of that name).
+bool CheckReturn(JNIEnv* env, CBapiFunction* pFunction)
 {
     WQFSmartPointer<CBapiImpExp> ret = pFunction->GetExportParam("RETURN");
     CBapiStruct* pStruct = JBapiAsStructure(ret.get());
     if (pStruct == NULL)
         return false;
+    I18NString type = static_cast<const char*>(pStruct->FieldValue(0));
+    if (IsSuccessType(type))
+        return true;
     // Every FieldValue re-targets the structure's one view: take each text before the next.
-    type = static_cast<const char*>(pStruct->FieldValue(0));
-    message = static_cast<const char*>(pStruct->FieldValue("MESSAGE"));
-    number = static_cast<const char*>(pStruct->FieldValue("NUMBER"));
+    I18NString message = static_cast<const char*>(pStruct->FieldValue("MESSAGE"));
+    I18NString number = static_cast<const char*>(pStruct->FieldValue("NUMBER"));
+    ThrowJBapiSAPException(env, 101, number, message);
     return true;
 }
 
@@ -50,11 +59,6 @@ jlong ParameterHandle(JNIEnv* env, jlong function, jstring name, ParameterLookup
             handle = JBapiNewHandle(param);
     });
     return handle;
-}
-
-bool IsSuccessType(const I18NString& type)
-{
-    return type.empty() || type == "S" || type == "W";
 }
 
 }  // namespace
@@ -82,13 +86,8 @@ JNIEXPORT void JNICALL JBAPI_NATIVE(JBapiFunction, execute)(JNIEnv* env, jclass,
             pFunction->CallReceive(exception, 0);
             if (!checkReturn)
                 return;
-            I18NString type, number, message;
-            if (!ReadReturn(pFunction, type, number, message)) {
+            if (!CheckReturn(env, pFunction))
                 ThrowJBapiException(env, "Failed to retrieve SAP BW Return Structure from SAP.");
-                return;
-            }
-            if (!IsSuccessType(type))
-                ThrowJBapiSAPException(env, 101, number, message);
         },
         JBapiCancelMapping::AsCancelException);
 }

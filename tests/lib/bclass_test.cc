@@ -122,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TokenCase{"LongElementCut", "ABCDEF;G", 3, {{1, "ABC"}, {2, "G"}, {-1, ""}}},
                     TokenCase{"EitherSeparator", "A,B;C", 5, {{1, "A"}, {2, "B"}, {3, "C"}, {-1, ""}}},
                     TokenCase{"TrailingSeparator", "A;", 5, {{1, "A"}, {-1, ""}, {-1, ""}}},
+                    // An empty element that leaves the text exhausted ends it.
+                    TokenCase{"EmptyLastElement", "A;;", 5, {{1, "A"}, {-1, ""}}},
+                    TokenCase{"SeparatorAlone", ";", 5, {{-1, ""}}},
                     TokenCase{"EmptyText", "", 5, {{-1, ""}}}),
     [](const testing::TestParamInfo<TokenCase>& info) { return info.param.name; });
 

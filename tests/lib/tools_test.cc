@@ -186,6 +186,16 @@ TEST_F(ToolsTest, ReadTableSendsFieldsAndSelectionRows)
                                               "    Field 0 : ORDER_ID\n    Field 1 : COUNTRY\n"));
 }
 
+TEST_F(ToolsTest, ReadTableListsItsFieldRestrictionsWithoutAFieldList)
+{
+    vxtest::TraceCapture::At(100);
+    m_tools.GetRFCTable("T000", nullptr, nullptr, 1, 0, 0, nullptr);
+    const std::string trace = Trace();
+    const size_t header = trace.find(">>> CBapiTools::GetRFCTable (Field restrictions)\n");
+    ASSERT_NE(std::string::npos, header) << "the block lists FIELDS whether or not fields were given";
+    EXPECT_EQ(std::string::npos, trace.find("    Field 0 : ", header));
+}
+
 TEST_F(ToolsTest, ReadTableFieldLists)
 {
     m_tools.GetRFCTable("T000", nullptr, nullptr, 1, 0, 0, "");

@@ -81,6 +81,13 @@ class NativeFunctionTest extends SandboxCallFixture {
         }
     }
 
+    @Test
+    void checkedCallReadsNumberAndMessageOnlyForAFailure() throws Exception {
+        // A successful type ends the check: a RETURN without NUMBER and MESSAGE is never asked for them.
+        long f = create("Z_VX_JNI_TYPE_ONLY_RETURN");
+        JBapiFunction.execute(f, true);
+    }
+
     @ParameterizedTest
     @ValueSource(strings = {"I", "E", "A"})
     void checkedCallThrowsTheReturnedMessage(String type) throws Exception {
