@@ -31,6 +31,21 @@ public:
     std::vector<std::string> errors;
 };
 
+// Prints "Usage: <program> [benchmark options]", the description and the options every benchmark
+// takes, when an argument is --help; true when it did.
+inline bool AskedForHelp(int argc, char** argv, const char* program, const char* description)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help") {
+            std::printf("Usage: %s [benchmark options]\n%s"
+                        "Google Benchmark options (--benchmark_min_time=..., --benchmark_filter=...) apply.\n",
+                        program, description);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Times in nanoseconds.
 inline void PrintFigure(const char* figure, double value, double baseline)
 {

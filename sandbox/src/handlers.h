@@ -21,6 +21,9 @@ void AddHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers
 // Handlers of the user and role modules, and of the repository searches.
 void AddUserHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 void AddSearchHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
+// Handlers of the multidimensional provider's metadata modules and of the MDX datasets.
+void AddMdProviderHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
+void AddMdDatasetHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 // Dictionary reads: table search, name tables, rows by key, layouts, documentation, components.
 void AddDictionaryHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 // Currencies, languages, sessions, support packages, notes and the warehouse cache.
@@ -29,6 +32,8 @@ void AddBasisHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* han
 void AddProgramHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 // The number conversion test module.
 void AddNumberHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
+// The echo module of the client API's tests and tour.
+void AddClientHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 
 // True when the CHAR import was sent and holds X.
 bool Flag(const rfc::CallContext& ctx, const char* name);

@@ -3,6 +3,7 @@
 #include <vxsandbox/password_hash.h>
 
 #include "handlers.h"
+#include "olap_service.h"
 
 #include <stdexcept>
 
@@ -34,7 +35,8 @@ Sandbox::Sandbox(SandboxConfig config, SandboxOptions options)
       options_(std::move(options)),
       repository_(Repository::Load(config_.repository)),
       users_(UserStore::Load(config_.usersFile)),
-      tickets_(config_.ticketKey, config_.systemId, config_.ticketLifetime) {
+      tickets_(config_.ticketKey, config_.systemId, config_.ticketLifetime),
+      olap_(std::make_unique<OlapService>(OlapModel::Load(config_.repository / "olap"))) {
   users_->PersistPasswords(config_.persistPasswords);
 }
 
@@ -201,8 +203,11 @@ void Sandbox::Start() {
   o.onIssueTicket = [this](const rfc::Session& s) { return tickets_.Issue(s.user, s.client); };
   o.trace = options_.trace;
   o.onCleanup = [this](const rfc::Session& session) {
-    std::lock_guard<std::mutex> lock(sessionsMutex_);
-    sessions_.erase(session.id);
+    {
+      std::lock_guard<std::mutex> lock(sessionsMutex_);
+      sessions_.erase(session.id);
+    }
+    olap_->EndSession(session.id);
   };
   o.maxConnections = kMaxConnections;
   server_ = std::make_unique<rfc::Server>(std::move(o));

@@ -22,6 +22,8 @@
 
 namespace vxsandbox {
 
+class OlapService;
+
 struct SandboxOptions {
   std::string address = "127.0.0.1";
   int port = -1;  // -1: 3300 + the system number; 0: an ephemeral port
@@ -69,6 +71,7 @@ class Sandbox {
   const Repository& repository() const { return *repository_; }
   UserStore& users() { return *users_; }
   const TicketService& tickets() const { return tickets_; }
+  OlapService& olap() { return *olap_; }
 
   // Checks a user's password: an unknown user and a wrong password give the same outcome, and
   // only the right password learns that the user is locked.
@@ -95,6 +98,7 @@ class Sandbox {
   std::unique_ptr<Repository> repository_;
   std::unique_ptr<UserStore> users_;
   TicketService tickets_;
+  std::unique_ptr<OlapService> olap_;  // the model of repository/olap, datasets by session
   std::unique_ptr<rfc::Server> server_;
   mutable std::mutex sessionsMutex_;
   std::map<uint64_t, LiveSession> sessions_;

@@ -44,8 +44,17 @@ ChildScenarioRegistrar::ChildScenarioRegistrar(const char* name, ChildScenarioFu
 ChildResult RunChildScenario(const std::string& scenario, const std::string& workingDir,
                              const std::map<std::string, std::string>& environment, int timeoutSeconds)
 {
+    std::map<std::string, std::string> childEnvironment = environment;
+    childEnvironment["VXTEST_CHILD"] = scenario;
+    return RunProgram(SelfPath(), {}, workingDir, childEnvironment, timeoutSeconds);
+}
+
+ChildResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& workingDir, const std::map<std::string, std::string>& environment,
+                       int timeoutSeconds)
+{
     ChildResult result;
-    std::string self = SelfPath();
+    std::string self = program;
     int fds[2];
     if (self.empty() || pipe2(fds, O_CLOEXEC) != 0) {
         result.output = "cannot start the child process";
@@ -66,7 +75,6 @@ ChildResult RunChildScenario(const std::string& scenario, const std::string& wor
         else
             childEnvironment[entry.first] = entry.second;
     }
-    childEnvironment["VXTEST_CHILD"] = scenario;
     std::vector<std::string> entries;
     for (const auto& entry : childEnvironment)
         entries.push_back(entry.first + "=" + entry.second);
@@ -74,7 +82,12 @@ ChildResult RunChildScenario(const std::string& scenario, const std::string& wor
     for (std::string& entry : entries)
         envp.push_back(&entry[0]);
     envp.push_back(nullptr);
-    char* argv[] = {&self[0], nullptr};
+    std::vector<std::string> argStrings{self};
+    argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -82,7 +95,7 @@ ChildResult RunChildScenario(const std::string& scenario, const std::string& wor
         dup2(fds[1], STDERR_FILENO);
         if (chdir(workingDir.c_str()) != 0)
             _exit(126);
-        execve(self.c_str(), argv, envp.data());
+        execve(self.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);

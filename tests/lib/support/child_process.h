@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace vxtest {
 
@@ -23,6 +24,12 @@ struct ChildResult {
 ChildResult RunChildScenario(const std::string& scenario, const std::string& workingDir,
                              const std::map<std::string, std::string>& environment,
                              int timeoutSeconds = 60);
+
+// Runs program with arguments in workingDir with the given environment changes (an empty value
+// unsets the variable), its standard output and error together, and waits at most timeoutSeconds.
+ChildResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& workingDir, const std::map<std::string, std::string>& environment,
+                       int timeoutSeconds = 60);
 
 typedef int (*ChildScenarioFunction)();
 
