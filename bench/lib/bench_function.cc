@@ -170,8 +170,7 @@ int main(int argc, char** argv)
 
     const double call = Micro(reporter, "CallStfcConnection/real_time");
     const double tcp = Micro(reporter, "RawTcpRoundTrip/real_time");
-    std::printf("CallReceive of STFC_CONNECTION: %.1f us; baseline: %.1f us; ratio: %.2f\n", call, tcp,
-                tcp > 0 ? call / tcp : 0.0);
+    vxbench::PrintFigureLine("CallReceive of STFC_CONNECTION", call, tcp, "us", 1);
     std::printf("discovery of one structure and one table: %.1f us\n",
                 Micro(reporter, "DiscoverOneStructureOneTable/real_time"));
     std::printf("building BAPI_USER_GET_DETAIL: %.1f us\n",

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../figure.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -44,11 +46,10 @@ inline bool AskedForHelp(int argc, char** argv, const char* program, const char*
     return false;
 }
 
-// Times in nanoseconds; the ratio is 0 without a baseline.
+// Times in nanoseconds.
 inline void PrintFigure(const char* figure, double value, double baseline)
 {
-    std::printf("%s: %.2f ns; baseline: %.2f ns; ratio: %.2f\n", figure, value, baseline,
-                baseline > 0 ? value / baseline : 0.0);
+    PrintFigureLine(figure, value, baseline, "ns", 2);
 }
 
 }  // namespace vxbench

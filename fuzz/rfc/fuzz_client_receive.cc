@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -24,11 +25,11 @@ std::string Opening(const std::string& codePage) {
   HelloAck ack;
   ack.systemId = "FUZ";
   ack.codePage = codePage;
-  AppendMessage(&out, MessageType::kHelloAck, Encode(ack), false);
+  if (!AppendMessage(&out, MessageType::kHelloAck, Encode(ack), false)) std::abort();
   LogonAck logon;
   logon.outcome = LogonOutcome::kAccepted;
   logon.user = "FUZZ";
-  AppendMessage(&out, MessageType::kLogonAck, Encode(logon), false);
+  if (!AppendMessage(&out, MessageType::kLogonAck, Encode(logon), false)) std::abort();
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -63,8 +64,8 @@ std::string ValidOpening() {
   std::string out;
   Hello hello;
   hello.features = kFeatureCompression;
-  AppendMessage(&out, MessageType::kHello, Encode(hello), false);
-  AppendMessage(&out, MessageType::kLogon, Encode(Logon{"800", "FUZZ", "fuzz", "", "EN", false}), false);
+  if (!AppendMessage(&out, MessageType::kHello, Encode(hello), false)) std::abort();
+  if (!AppendMessage(&out, MessageType::kLogon, Encode(Logon{"800", "FUZZ", "fuzz", "", "EN", false}), false)) std::abort();
   return out;
 }
 

@@ -35,7 +35,7 @@ using rfc::net::Socket;
 
 std::string Message(MessageType type, const std::string& body) {
   std::string out;
-  AppendMessage(&out, type, body, false);
+  EXPECT_TRUE(AppendMessage(&out, type, body, false));
   return out;
 }
 

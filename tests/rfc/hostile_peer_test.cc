@@ -30,7 +30,7 @@ using rfc::net::Socket;
 
 std::string Message(MessageType type, const std::string& body) {
   std::string out;
-  AppendMessage(&out, type, body, false);
+  EXPECT_TRUE(AppendMessage(&out, type, body, false));
   return out;
 }
 
@@ -107,12 +107,17 @@ TEST(HostileServer, BadFramesFailTheOpenClearly) {
   HelloAck wide;
   wide.bytesPerChar = 3;
   const std::string outOfRange = Message(MessageType::kHelloAck, Encode(wide));
+  std::string interleaved;
+  AppendFrameHeader(&interleaved, MessageType::kHelloAck, kFlagContinued, 1);
+  interleaved += "x";
+  AppendFrameHeader(&interleaved, MessageType::kLogonAck, 0, 0);
   const struct {
     const char* name;
     std::string answer;
     const char* key;
   } cases[] = {
       {"oversize", oversize, "RFC_FRAME_TOO_LARGE"},
+      {"another type inside a continued message", interleaved, "RFC_PROTOCOL"},
       {"garbage", std::string("HTTP/1.1 400 Bad Request\r\n\r\n"), "RFC_PROTOCOL"},
       {"cut short", HelloAckBytes().substr(0, 11), "RFC_CLOSED"},
       {"wrong message", AcceptedLogon(), "RFC_PROTOCOL"},
@@ -167,7 +172,7 @@ TEST(HostileServer, BadRepliesEndTheCallNotTheProcess) {
     ReplyHeader r;
     r.callId = 1;
     r.message = std::string(8000, 'c');
-    AppendMessage(&compressedReply, MessageType::kReply, Encode(r), true);
+    EXPECT_TRUE(AppendMessage(&compressedReply, MessageType::kReply, Encode(r), true));
   }
   std::string continuedRows;
   {

@@ -225,6 +225,18 @@ TEST_F(CliTest, PagedReadGivesTheRowsOfOneUnpagedRead)
     EXPECT_EQ(0600u, static_cast<unsigned>(std::filesystem::status(dir.file("paged.csv")).permissions()) & 0777u);
 }
 
+TEST_F(CliTest, OutputFileIsNeverWrittenThroughAPlantedLink)
+{
+    const std::string precious = dir.file("precious");
+    { std::ofstream(precious) << "keep me"; }
+    const std::string planted = dir.file("out.json");
+    std::filesystem::create_symlink(precious, planted);
+    ProgramResult r = Run({"call", "STFC_CONNECTION", "REQUTEXT=x", "--format", "json", "--output", planted});
+    EXPECT_EQ(2, r.exitCode) << r.err;
+    EXPECT_TRUE(Contains(r.err, "cannot create the output file " + planted)) << r.err;
+    EXPECT_EQ("keep me", vxtest::ReadFile(precious));
+}
+
 TEST_F(CliTest, SandboxOptionNeedsNoSystemAndNoPassword)
 {
     ProgramResult r = vxtest::RunProgram(VORLINKEX_CLI, {"--sandbox", "call", "STFC_CONNECTION", "REQUTEXT=tour",

@@ -30,7 +30,8 @@ message(STATUS "${run_output}")
 set(root "${SCRATCH_DIR}/root/usr")
 foreach(part
     bin/vorlinkex bin/vxsandbox
-    include/vorlinkex/vorlinkex.h include/vorlinkex/client.h include/rfc/rfc.h include/wqf/WQFThrowable.h
+    include/vorlinkex/vorlinkex.h include/vorlinkex/client.h include/vorlinkex/platform/rfc/rfc.h
+    include/vorlinkex/platform/wqf/WQFThrowable.h
     share/vorlinkex/sandbox/config/sandbox.json share/vorlinkex/sandbox/repository/tables/demo.json
     share/doc/vorlinkex/copyright share/doc/vorlinkex/README.md share/doc/vorlinkex/cli.md
     share/doc/vorlinkex/cpp-api.md)

@@ -2,17 +2,15 @@
 //
 // Exit codes: 0 success, 1 any other failure, 2 usage (bad options, arguments or input), 3 logon
 // refused, 4 ABAP exception, 5 communication failure, 6 RETURN error with --check-return.
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
+#include <vxfiles/owner_files.h>
 
 #include <vorlinkex/client.h>
 
@@ -45,14 +43,10 @@ exception, 5 communication failure, 6 RETURN error (--check-return).
 // The output file, created owner-only and never through a symbolic link.
 std::FILE* OpenOutput(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw OptionError("cannot create the output file " + path + ": " + std::strerror(errno));
-    std::FILE* f = ::fdopen(fd, "w");
-    if (f == nullptr) {
-        ::close(fd);
-        throw OptionError("cannot open the output file " + path);
-    }
+    std::string why;
+    std::FILE* f = vxfiles::OpenOwnerFile(path, vxfiles::WriteMode::kTruncate, &why);
+    if (f == nullptr)
+        throw OptionError("cannot create the output file " + path + ": " + why);
     return f;
 }
 

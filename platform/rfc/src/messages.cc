@@ -420,7 +420,9 @@ void AppendTableData(std::string* out, uint32_t tableIndex, std::string_view byt
   body.reserve(bytes.size() + 5);
   PutVarint32(&body, tableIndex);
   body.append(bytes.data(), bytes.size());
-  AppendMessage(out, MessageType::kTableData, body, compress);
+  // Callers cut rows into chunks far below the message limit.
+  const bool appended = AppendMessage(out, MessageType::kTableData, body, compress);
+  (void)appended;
 }
 
 bool DecodeTableData(std::string_view body, uint32_t* tableIndex, std::string_view* bytes, std::string* error) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "connection_limits.h"
+#include "error_record.h"
 #include "frame.h"
 #include "messages.h"
 #include "server_session.h"
@@ -254,7 +255,7 @@ wire::WireValue MakeWireValue(const ParamSlot& s) {
   v.field = s.field;
   if (s.param->layout) {
     v.kind = wire::ValueKind::kStructure;
-    v.layout = std::make_shared<Layout>(*s.param->layout);
+    v.layout = s.param->layout;
     v.data = s.buffer;
   } else if (s.param->type == FieldType::kString) {
     v.kind = wire::ValueKind::kString;
@@ -282,7 +283,7 @@ T Guarded(const std::function<void(const std::string&)>& trace, const char* what
   return fallback;
 }
 
-struct Server::Impl {
+struct VXRFC_HIDDEN Server::Impl {
   ServerOptions options;
   mutable std::mutex functionsMutex;
   std::map<std::string, std::shared_ptr<Registered>> functions;
@@ -314,7 +315,7 @@ struct Server::Impl {
   std::shared_ptr<Registered> lookup(const std::string& name);
 };
 
-struct Server::Impl::Connection {
+struct VXRFC_HIDDEN Server::Impl::Connection {
   Impl* server;
   Socket socket;
   std::thread thread;
@@ -342,16 +343,16 @@ struct Server::Impl::Connection {
 
   bool send(MessageType type, const std::string& body) {
     std::string frame, error;
-    wire::AppendMessage(&frame, type, body, compress);
+    if (!wire::AppendMessage(&frame, type, body, compress)) return false;
     std::lock_guard<std::mutex> lock(writeMutex);
     return socket.sendAll(frame, &error);
   }
 
-  void fail(const char* key, const std::string& message) {
+  void fail(vxrfc::ErrorKey key, const std::string& message) {
     server->trace("connection " + session.peer + ": " + message);
     wire::ErrorMessage e;
-    e.group = 5;
-    e.key = key;
+    e.group = vxrfc::Describe(key).group;
+    e.key = vxrfc::KeyText(key);
     e.message = message;
     send(MessageType::kError, wire::Encode(e));
   }
@@ -415,8 +416,8 @@ void Server::Impl::Connection::serve(net::MessageReader& reader) {
                       std::to_string(server->options.idleTimeout.count()) + " ms, closed");
         break;
       }
-      if (st == ReadStatus::kError) {
-        fail("RFC_PROTOCOL", error);
+      if (net::Failed(st)) {
+        fail(vxrfc::ErrorKey::kProtocol, error);
         break;
       }
       if (st != ReadStatus::kFrame) break;
@@ -424,7 +425,7 @@ void Server::Impl::Connection::serve(net::MessageReader& reader) {
       if (type == MessageType::kCancel) {
         uint32_t id = 0;
         if (!wire::DecodeCallId(body, &id, &error)) {
-          fail("RFC_PROTOCOL", error);
+          fail(vxrfc::ErrorKey::kProtocol, error);
           break;
         }
         std::unique_lock<std::mutex> lock(callMutex);
@@ -441,7 +442,7 @@ void Server::Impl::Connection::serve(net::MessageReader& reader) {
       {
         std::lock_guard<std::mutex> lock(callMutex);
         if (callState == CallState::kRunning) {
-          fail("RFC_PROTOCOL", std::string(wire::MessageTypeName(type)) + " while a call is running");
+          fail(vxrfc::ErrorKey::kProtocol, std::string(wire::MessageTypeName(type)) + " while a call is running");
           break;
         }
       }
@@ -460,7 +461,7 @@ void Server::Impl::Connection::serve(net::MessageReader& reader) {
         if (!t.ok) t.message = "no ticket issued for user " + session.user;
         send(MessageType::kTicket, wire::Encode(t));
       } else {
-        fail("RFC_PROTOCOL", std::string("unexpected ") + wire::MessageTypeName(type) + " message");
+        fail(vxrfc::ErrorKey::kProtocol, std::string("unexpected ") + wire::MessageTypeName(type) + " message");
         break;
       }
     }
@@ -482,16 +483,16 @@ bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
   // A caller that does not introduce itself soon is dropped.
   const ReadStatus st = reader.next(&type, &body, handshakeDeadline, &error);
   if (st != ReadStatus::kFrame) {
-    if (st == ReadStatus::kError) fail("RFC_PROTOCOL", error);
+    if (net::Failed(st)) fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
   wire::Hello hello;
   if (type != MessageType::kHello || !wire::Decode(body, &hello, &error)) {
-    fail("RFC_PROTOCOL", type != MessageType::kHello ? "expected HELLO" : error);
+    fail(vxrfc::ErrorKey::kProtocol, type != MessageType::kHello ? "expected HELLO" : error);
     return false;
   }
   if (hello.minVersion > wire::kProtocolVersion || hello.maxVersion < wire::kProtocolVersion) {
-    wire::ErrorMessage e{5, "RFC_VERSION", "protocol versions " + std::to_string(hello.minVersion) + " to " +
+    wire::ErrorMessage e{vxrfc::Describe(vxrfc::ErrorKey::kVersion).group, vxrfc::KeyText(vxrfc::ErrorKey::kVersion), "protocol versions " + std::to_string(hello.minVersion) + " to " +
                                                std::to_string(hello.maxVersion) + " not supported; this server speaks " +
                                                std::to_string(wire::kProtocolVersion)};
     send(MessageType::kError, wire::Encode(e));
@@ -511,7 +512,7 @@ bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
   ack.bytesPerChar = static_cast<uint8_t>(a.bytesPerChar);
   ack.sessionId = RandomSessionId();
   if (ack.sessionId.empty()) {
-    fail("RFC_SYSTEM_FAILURE", "no random bytes for a session id");
+    fail(vxrfc::ErrorKey::kSystemFailure, "no random bytes for a session id");
     return false;
   }
   if (!send(MessageType::kHelloAck, wire::Encode(ack))) return false;
@@ -526,13 +527,13 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
   std::string error;
   const ReadStatus st = reader.next(&type, &body, handshakeDeadline, &error);
   if (st != ReadStatus::kFrame) {
-    if (st == ReadStatus::kError) fail("RFC_PROTOCOL", error);
+    if (net::Failed(st)) fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
   if (type == MessageType::kClose) return false;
   wire::Logon m;
   if (type != MessageType::kLogon || !wire::Decode(body, &m, &error)) {
-    fail("RFC_LOGON_FAILURE", type != MessageType::kLogon ? "not logged on" : error);
+    fail(vxrfc::ErrorKey::kLogonFailure, type != MessageType::kLogon ? "not logged on" : error);
     return false;
   }
   LogonRequest req;
@@ -587,8 +588,7 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
   }
   std::string slotError;
   if (!server->limits->logOn(session.id, &slotError)) {
-    server->trace("connection " + session.peer + ": " + slotError);
-    send(MessageType::kError, wire::Encode(wire::ErrorMessage{8, "RFC_LIMIT", slotError}));
+    fail(vxrfc::ErrorKey::kLimit, slotError);
     return false;
   }
   session.user = byTicket ? wire::ToUpper(d.user) : req.user;
@@ -609,7 +609,7 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
   std::string error;
   wire::CallHeader call;
   if (!wire::Decode(body, &call, &error)) {
-    fail("RFC_PROTOCOL", error);
+    fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
   const std::string name = wire::ToUpper(call.function);
@@ -642,7 +642,7 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     }
   }
   if (!receiver.run(&reader, Clock::time_point::max(), &error)) {
-    if (!receiver.closed()) fail("RFC_PROTOCOL", error);
+    if (!receiver.closed()) fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
   std::unique_lock<std::mutex> lock(callMutex);
@@ -656,7 +656,7 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     wire::ReplyHeader r;
     r.callId = callId;
     r.status = wire::ReplyStatus::kSystemFailure;
-    r.key = fn ? "RFC_CONVERSION_FAILURE" : "RFC_FUNCTION_NOT_FOUND";
+    r.key = vxrfc::KeyText(fn ? vxrfc::ErrorKey::kConversionFailure : vxrfc::ErrorKey::kFunctionNotFound);
     r.message = fn ? valueError : "function module " + name + " not found";
     server->trace("call " + name + ": " + r.message);
     callCancelled ? send(MessageType::kCancelAck, wire::EncodeCallId(callId)) : send(MessageType::kReply, wire::Encode(r));
@@ -696,11 +696,11 @@ void Server::Impl::Connection::finishCall() {
     r.message = e.what();
   } catch (const std::exception& e) {
     r.status = wire::ReplyStatus::kSystemFailure;
-    r.key = "RFC_SYSTEM_FAILURE";
+    r.key = vxrfc::KeyText(vxrfc::ErrorKey::kSystemFailure);
     r.message = e.what();
   } catch (...) {
     r.status = wire::ReplyStatus::kSystemFailure;
-    r.key = "RFC_SYSTEM_FAILURE";
+    r.key = vxrfc::KeyText(vxrfc::ErrorKey::kSystemFailure);
     r.message = "function module " + name + " failed";
   }
   std::lock_guard<std::mutex> lock(callMutex);
@@ -727,7 +727,7 @@ void Server::Impl::Connection::finishCall() {
         wire::WireTableHeader h;
         h.name = t->param->name;
         h.rowLength = t->param->layout->length();
-        h.layout = wt.layout ? std::make_shared<Layout>(*t->param->layout) : nullptr;
+        h.layout = wt.layout ? t->param->layout : nullptr;
         h.rows = t->rows.size();
         r.tables.push_back(std::move(h));
       }
@@ -736,7 +736,18 @@ void Server::Impl::Connection::finishCall() {
     server->trace("call " + name + " ended in " + r.key + ": " + r.message);
   }
   std::string frame, error;
-  wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress);
+  if (!wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress)) {
+    // Parameters beyond the message limit: the caller gets a system failure instead.
+    server->trace("call " + name + ": reply exceeds the message limit");
+    wire::ReplyHeader failure;
+    failure.callId = r.callId;
+    failure.status = wire::ReplyStatus::kSystemFailure;
+    failure.key = vxrfc::KeyText(vxrfc::ErrorKey::kLimit);
+    failure.message = "the reply of " + name + " exceeds the message limit";
+    r = std::move(failure);
+    frame.clear();
+    if (!wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress)) return;
+  }
   std::lock_guard<std::mutex> wlock(writeMutex);
   if (!socket.sendAll(frame, &error)) return;
   for (size_t i = 0; i < r.tables.size(); ++i) {
@@ -810,8 +821,9 @@ void Server::Impl::admit(Socket s) {
   if (!limits->admit(id, PeerHost(peer), &evict, &reason)) {
     trace("connection " + peer + " refused: " + reason);
     std::string frame, error;
-    wire::AppendMessage(&frame, MessageType::kError, wire::Encode(wire::ErrorMessage{8, "RFC_LIMIT", reason}), false);
-    s.sendAll(frame, &error);
+    const wire::ErrorMessage e{vxrfc::Describe(vxrfc::ErrorKey::kLimit).group, vxrfc::KeyText(vxrfc::ErrorKey::kLimit),
+                               reason};
+    if (wire::AppendMessage(&frame, MessageType::kError, wire::Encode(e), false)) s.sendAll(frame, &error);
     return;
   }
   auto c = std::make_shared<Connection>(this, std::move(s));
@@ -891,7 +903,7 @@ size_t Server::connectionCount() const {
 
 // ---- message server ---------------------------------------------------------------------------
 
-struct MessageServer::Impl {
+struct VXRFC_HIDDEN MessageServer::Impl {
   std::string address;
   uint16_t port = 0;
   struct Entry {
@@ -941,7 +953,7 @@ struct MessageServer::Impl {
       }
     }
     std::string frame;
-    wire::AppendMessage(&frame, MessageType::kServerAddress, wire::Encode(a), false);
+    if (!wire::AppendMessage(&frame, MessageType::kServerAddress, wire::Encode(a), false)) return;
     s->sendAll(frame, &error);
   }
 };

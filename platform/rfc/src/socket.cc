@@ -231,27 +231,31 @@ Socket Listener::accept() {
   }
 }
 
+ReadStatus ReadFailure(wire::DecodeStatus st) {
+  return st == wire::DecodeStatus::kTooLarge ? ReadStatus::kTooLarge : ReadStatus::kMalformed;
+}
+
 namespace {
-bool WithinLimits(const wire::FrameHeader& header, const FrameLimits& limits, std::string* error) {
+ReadStatus CheckLimits(const wire::FrameHeader& header, const FrameLimits& limits, std::string* error) {
   if (header.length > limits.maxPayload) {
     *error = "frame of " + std::to_string(header.length) + " bytes exceeds the limit of " +
              std::to_string(limits.maxPayload) + " bytes" + (limits.continued ? "" : " before logon");
-    return false;
+    return ReadStatus::kTooLarge;
   }
   if (!limits.continued && (header.flags & wire::kFlagContinued) != 0) {
     *error = "continued message before logon";
-    return false;
+    return ReadStatus::kMalformed;
   }
   if (!limits.deflated && (header.flags & wire::kFlagDeflated) != 0) {
     *error = "compressed frame although compression was not agreed";
-    return false;
+    return ReadStatus::kMalformed;
   }
   // Rows travel in frames of their own, each whole.
   if (header.type == wire::MessageType::kTableData && (header.flags & wire::kFlagContinued) != 0) {
     *error = "table data split into continued frames";
-    return false;
+    return ReadStatus::kMalformed;
   }
-  return true;
+  return ReadStatus::kFrame;
 }
 }  // namespace
 
@@ -281,8 +285,9 @@ ReadStatus FrameReader::next(wire::FrameHeader* header, std::string_view* payloa
     const size_t have = end_ - begin_;
     if (have >= wire::kFrameHeaderSize) {
       const char* p = buffer_.data() + begin_;
-      if (wire::DecodeFrameHeader(p, p + have, header, error) == wire::DecodeStatus::kError) return ReadStatus::kError;
-      if (!WithinLimits(*header, limits_, error)) return ReadStatus::kError;
+      if (const wire::DecodeStatus ds = wire::DecodeFrameHeader(p, p + have, header, error); wire::Failed(ds))
+        return ReadFailure(ds);
+      if (const ReadStatus ls = CheckLimits(*header, limits_, error); ls != ReadStatus::kFrame) return ls;
       const size_t total = wire::kFrameHeaderSize + header->length;
       if (have >= total) {
         *payload = std::string_view(p + wire::kFrameHeaderSize, header->length);
@@ -319,7 +324,7 @@ ReadStatus FrameReader::next(wire::FrameHeader* header, std::string_view* payloa
     if (n < 0) {
       if (errno == ECONNRESET || errno == EPIPE || errno == ENOTCONN || errno == EBADF) return ReadStatus::kClosed;
       *error = "receive failed: " + ErrnoText(errno);
-      return ReadStatus::kError;
+      return ReadStatus::kReceiveFailed;
     }
     end_ += static_cast<size_t>(n);
   }
@@ -339,7 +344,7 @@ ReadStatus MessageReader::next(wire::MessageType* type, std::string_view* body, 
       return ReadStatus::kFrame;
     }
     const wire::DecodeStatus ds = assembler_.add(header, payload, frames_.limits().maxPayload, error);
-    if (ds == wire::DecodeStatus::kError) return ReadStatus::kError;
+    if (wire::Failed(ds)) return ReadFailure(ds);
     if (ds == wire::DecodeStatus::kOk) {
       *type = assembler_.type();
       *body = assembler_.body();

@@ -68,7 +68,23 @@ class Listener {
   uint16_t port_ = 0;
 };
 
-enum class ReadStatus { kFrame, kTimeout, kClosed, kError };
+// What a read brought. The failures name their cause, so that each is reported under its own
+// error key.
+enum class ReadStatus {
+  kFrame,
+  kTimeout,
+  kClosed,         // end of stream or a reset connection
+  kReceiveFailed,  // the system refused the read
+  kMalformed,      // bytes the protocol does not allow
+  kTooLarge,       // a frame or message beyond the limits
+};
+
+// The read status of a decoder's failure.
+ReadStatus ReadFailure(wire::DecodeStatus st);
+// A read that failed, as opposed to one that timed out or saw the end of the stream.
+constexpr bool Failed(ReadStatus st) {
+  return st == ReadStatus::kReceiveFailed || st == ReadStatus::kMalformed || st == ReadStatus::kTooLarge;
+}
 
 // What a peer may send: the largest frame payload and whether messages may be continued over
 // several frames. A peer that has not logged on gets small frames only.

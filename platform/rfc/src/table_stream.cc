@@ -74,7 +74,8 @@ RowPipeline::RowPipeline(vxrfc::RowStore* store, size_t copiers) : state_(std::m
   for (size_t i = 0; i < copiers; ++i) state_->copiers.emplace_back([this] { copy(); });
 }
 
-RowPipeline::~RowPipeline() { finish(); }
+// A pipeline abandoned on a failure path: its copiers stop, what they failed at no longer matters.
+RowPipeline::~RowPipeline() { static_cast<void>(finish()); }
 
 bool RowPipeline::push(std::string_view rows) {
   State& st = *state_;

@@ -17,28 +17,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the wire format assume
 
 namespace rfc {
 
-using wire::FixedLength;
-
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
-uint32_t Alignment(FieldType t) {
-  switch (t) {
-    case FieldType::kInt2: return 2;
-    case FieldType::kInt: return 4;
-    case FieldType::kFloat: return 8;
-    default: return 1;
-  }
-}
 
 // A decimal number taken apart: sign, integer digits without leading zeros, fraction digits.
 struct Decimal {
@@ -107,6 +86,12 @@ void RoundDecimal(Decimal* d, size_t decimals) {
 }
 
 std::string PackedToText(const char* data, uint32_t length, uint32_t decimals, bool* valid) {
+  // Zero bytes are the initial value of a packed field in a record that was cleared, not
+  // filled: they read as zero, although their sign nibble is none of the packed signs.
+  if (length > 0 && std::all_of(data, data + length, [](char b) { return b == 0; })) {
+    *valid = true;
+    return decimals > 0 ? "0." + std::string(decimals, '0') : "0";
+  }
   std::string digits;
   digits.reserve(length * 2);
   *valid = length > 0;
@@ -272,77 +257,6 @@ std::string FloatText(double v) {
 
 }  // namespace
 
-// ---- Layout -----------------------------------------------------------------------------
-
-Layout Layout::Natural(std::string name, std::vector<Field> fields) {
-  uint32_t offset = 0, maxAlign = 1;
-  for (Field& f : fields) {
-    if (const uint32_t fixed = FixedLength(f.type)) f.length = fixed;
-    const uint32_t a = Alignment(f.type);
-    maxAlign = std::max(maxAlign, a);
-    offset = (offset + a - 1) / a * a;
-    f.offset = offset;
-    offset += f.length;
-  }
-  const uint32_t length = (offset + maxAlign - 1) / maxAlign * maxAlign;
-  return Layout(std::move(name), std::move(fields), length);
-}
-
-namespace {
-// Duplicate names and overlapping fields, in time linear in the fields (after one sort): a
-// peer's layout of thousands of fields must not cost a pair check each.
-void CheckNamesAndOverlaps(const std::string& name, const std::vector<Field>& fields) {
-  std::unordered_map<std::string_view, size_t> byName;
-  byName.reserve(fields.size());
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (!byName.emplace(fields[i].name, i).second)
-      throw std::invalid_argument("layout " + name + ", field " + fields[i].name + ": duplicate name");
-  std::vector<size_t> order(fields.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&fields](size_t a, size_t b) {
-    return fields[a].offset != fields[b].offset ? fields[a].offset < fields[b].offset : a < b;
-  });
-  // The field reaching furthest so far; any later field starting before its end overlaps it.
-  size_t reach = order.empty() ? 0 : order[0];
-  for (size_t k = 1; k < order.size(); ++k) {
-    const Field& f = fields[order[k]];
-    const Field& g = fields[reach];
-    if (f.offset < g.offset + g.length) {
-      const Field& later = order[k] > reach ? f : g;
-      const Field& earlier = order[k] > reach ? g : f;
-      throw std::invalid_argument("layout " + name + ", field " + later.name + ": overlaps field " + earlier.name);
-    }
-    if (f.offset + f.length > g.offset + g.length) reach = order[k];
-  }
-}
-}  // namespace
-
-Layout::Layout(std::string name, std::vector<Field> fields, uint32_t length)
-    : name_(std::move(name)), fields_(std::move(fields)), length_(length) {
-  if (fields_.size() > wire::kMaxLayoutFields) throw std::invalid_argument("layout " + name_ + ": too many fields");
-  if (length_ > wire::kMaxRecordLength) throw std::invalid_argument("layout " + name_ + ": record too long");
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    Field& f = fields_[i];
-    f.name = wire::ToUpper(f.name);
-    const std::string where = "layout " + name_ + ", field " + (f.name.empty() ? std::to_string(i + 1) : f.name);
-    if (f.name.empty() || f.name.size() > 30) throw std::invalid_argument(where + ": name empty or longer than 30");
-    if (!wire::IsFieldTypeCode(static_cast<uint8_t>(f.type))) throw std::invalid_argument(where + ": type not allowed in a record");
-    if (f.length == 0 || static_cast<uint64_t>(f.offset) + f.length > length_)
-      throw std::invalid_argument(where + ": lies outside the record of " + std::to_string(length_) + " bytes");
-    if (const uint32_t fixed = FixedLength(f.type); fixed != 0 && fixed != f.length)
-      throw std::invalid_argument(where + ": wrong length for its type");
-    if (f.type == FieldType::kBcd && f.decimals > 2 * f.length - 1)
-      throw std::invalid_argument(where + ": too many decimals");
-  }
-  CheckNamesAndOverlaps(name_, fields_);
-}
-
-const Field* Layout::find(std::string_view fieldName) const {
-  for (const Field& f : fields_)
-    if (EqualsNoCase(f.name, fieldName)) return &f;
-  return nullptr;
-}
-
 // ---- FieldRef ---------------------------------------------------------------------------
 
 std::string FieldRef::text() const {
@@ -470,27 +384,7 @@ FieldRef RecordRef::field(size_t index) const {
 
 namespace rfc::wire {
 
-std::string ToUpper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return r;
-}
-
-bool IsFieldTypeCode(uint8_t code) { return code <= 10 && code != 5; }
-bool IsScalarTypeCode(uint32_t code) { return (code <= 10 && code != 5) || code == 29; }
-
-uint32_t FixedLength(FieldType type) {
-  switch (type) {
-    case FieldType::kDate: return 8;
-    case FieldType::kTime: return 6;
-    case FieldType::kFloat: return 8;
-    case FieldType::kInt: return 4;
-    case FieldType::kInt2: return 2;
-    case FieldType::kInt1: return 1;
-    default: return 0;
-  }
-}
+bool IsScalarTypeCode(uint32_t code) { return IsFieldTypeCode(code) || code == static_cast<uint32_t>(FieldType::kString); }
 
 void InitField(const Field& f, char* dst) {
   switch (f.type) {
@@ -666,13 +560,7 @@ bool GetLayout(Reader* in, Layout* layout, std::string* error) {
     }
     fields.push_back(std::move(f));
   }
-  try {
-    *layout = Layout(std::string(name), std::move(fields), length);
-  } catch (const std::invalid_argument& e) {
-    *error = e.what();
-    return false;
-  }
-  return true;
+  return Layout::Make(std::string(name), std::move(fields), length, layout, error);
 }
 
 // ---- code pages -------------------------------------------------------------------------
@@ -691,7 +579,7 @@ constexpr CodePageName kCodePages[] = {
     {"4103", "utf-16le"},   {"4110", "utf-8"},
 };
 
-bool AsciiCompatible(std::string_view codePage) { return codePage != "4102" && codePage != "4103"; }
+bool AsciiCompatible(std::string_view codePage) { return !IsUtf16CodePage(codePage); }
 }  // namespace
 
 const char* CharsetOfCodePage(std::string_view codePage) {
