@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "../figure.h"
 #include "rfc/rfc.h"
 #include "rfc/server.h"
 #include "socket.h"
@@ -136,9 +137,9 @@ int main(int argc, char** argv) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
 
-  std::printf("table receive rate (%ld rows of %u bytes): %.0f MB/s; baseline: %.0f MB/s; ratio: %.2f\n", rows,
-              kRowLength, rfcRate, rawRate, rfcRate / rawRate);
-  std::printf("peak resident memory: %.0f MB; baseline: %.0f MB; ratio: %.2f\n", peakMb, bytes / 1e6,
-              peakMb / (bytes / 1e6));
+  const std::string figure =
+      "table receive rate (" + std::to_string(rows) + " rows of " + std::to_string(kRowLength) + " bytes)";
+  vxbench::PrintFigureLine(figure.c_str(), rfcRate, rawRate, "MB/s", 0);
+  vxbench::PrintFigureLine("peak resident memory", peakMb, bytes / 1e6, "MB", 0);
   return 0;
 }

@@ -26,42 +26,13 @@
 #include "../support/test_locale.h"
 #include "func_partner.h"
 #include "support/child_process.h"
+#include "support/sandbox_partner.h"
 #include "support/temp_dir.h"
 #include "trace_capture.h"
 
 namespace {
 
-class SandboxPartner {
-public:
-    SandboxPartner(bool bUnicode, const std::string& release)
-    {
-        std::optional<std::filesystem::path> file = vxsandbox::FindDefaultConfig("/proc/self/exe");
-        EXPECT_TRUE(file.has_value());
-        vxsandbox::SandboxConfig config = vxsandbox::SandboxConfig::Load(*file);
-        config.unicode = bUnicode;
-        config.release = release;
-        vxsandbox::SandboxOptions options;
-        options.port = 0;
-        m_sandbox.reset(new vxsandbox::Sandbox(config, options));
-        m_sandbox->Start();
-        const std::string connect = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(m_sandbox->port()) +
-                                    " CLIENT=001 USER=DEMO PASSWD=Welcome1 LANG=E";
-        RFC_ERROR_INFO_EX error;
-        m_hConnection = RfcOpenEx(connect.c_str(), &error);
-        EXPECT_NE(0u, m_hConnection) << error.message;
-    }
-    ~SandboxPartner()
-    {
-        if (m_hConnection != 0)
-            RfcClose(m_hConnection);
-        m_sandbox->Stop();
-    }
-    RFC_HANDLE handle() const { return m_hConnection; }
-
-private:
-    std::unique_ptr<vxsandbox::Sandbox> m_sandbox;
-    RFC_HANDLE m_hConnection = 0;
-};
+using vxtest::SandboxPartner;
 
 // The laid-out record of a structure or table parameter.
 const CBapiComplex* ComplexOf(CBapiFunction& f, const CParameter& cp)

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rfc/server.h"
+#include "ascii.h"
+#include "rfc/layout.h"
 #include "wire_coding.h"
 
 namespace rfc::wire {
@@ -46,12 +47,20 @@ class CodePageConverter {
   std::unique_ptr<Impl> impl_;
 };
 
+// The SAP code pages of UTF-16, big and little endian: two bytes per character, and the only
+// ones in which ASCII text is not itself.
+constexpr std::string_view kCodePageUtf16Be = "4102";
+constexpr std::string_view kCodePageUtf16Le = "4103";
+constexpr bool IsUtf16CodePage(std::string_view codePage) {
+  return codePage == kCodePageUtf16Be || codePage == kCodePageUtf16Le;
+}
+
 // Whether the runtime knows a SAP code page; its charset name or nullptr.
 const char* CharsetOfCodePage(std::string_view codePage);
 
 // Writes the value of field `from` at src into field `to` at dst (types and lengths may differ).
 // False with a reason when the value cannot be represented (a number too large, no number).
-bool ConvertField(const Field& from, const char* src, const Field& to, char* dst,
+[[nodiscard]] bool ConvertField(const Field& from, const char* src, const Field& to, char* dst,
                   const CodePageConverter* codePage, std::string* error);
 
 // The initial value of a field's type.
@@ -62,6 +71,8 @@ void InitRecord(const Layout& layout, char* dst);
 // data: when the conversion widens, CHAR fields take that many times their bytes and the fields
 // are placed anew in their order; otherwise `own` as it stands.
 Layout WireLayout(const Layout& own, const CodePageConverter* codePage);
+// The same for a shared layout: the layout itself when no field widens.
+std::shared_ptr<const Layout> WireLayout(std::shared_ptr<const Layout> own, const CodePageConverter* codePage);
 
 // A plan for converting records of one layout into another, field by field by name.
 class RecordConverter {
@@ -69,7 +80,7 @@ class RecordConverter {
   RecordConverter(const Layout& from, const Layout& to, const CodePageConverter* codePage);
   // Same fields at the same places with the same types: whole records are copied.
   bool identical() const { return identical_; }
-  bool convert(const char* src, char* dst, std::string* error) const;
+  [[nodiscard]] bool convert(const char* src, char* dst, std::string* error) const;
 
  private:
   struct Step {
@@ -80,22 +91,26 @@ class RecordConverter {
   const Layout& to_;
   const CodePageConverter* codePage_;
   std::vector<Step> steps_;
+  std::vector<const Field*> copiedPacked_;  // packed fields copied as bytes, checked after the copy
   bool identical_ = false;
 };
+
+// False with a message naming the field when data holds no valid packed number of f's length.
+bool CheckPacked(const Field& f, const char* data, std::string* error);
 
 // Layout description on the wire: name, record length, field count, then per field name,
 // type, offset, length and decimals.
 void PutLayout(std::string* out, const Layout& layout);
 // Reads and validates one (fields inside the record, known types, at most kMaxLayoutFields).
-bool GetLayout(Reader* in, Layout* layout, std::string* error);
+[[nodiscard]] bool GetLayout(Reader* in, Layout* layout, std::string* error);
 
-constexpr uint32_t kMaxLayoutFields = 4096;
-constexpr uint32_t kMaxRecordLength = 16u << 20;
+using rfc::FixedLength;
+using rfc::IsFieldTypeCode;
+using rfc::kMaxLayoutFields;
+using rfc::kMaxRecordLength;
+using rfc::ToUpper;
 
-bool IsFieldTypeCode(uint8_t code);      // the codes a structure field may have
-bool IsScalarTypeCode(uint32_t code);    // field codes and STRING
-uint32_t FixedLength(FieldType type);    // 0 for variable-length types
-std::string ToUpper(std::string_view s);
+bool IsScalarTypeCode(uint32_t code);  // field codes and STRING
 
 }  // namespace rfc::wire
 
