@@ -2,6 +2,7 @@
 #include <vxsandbox/config.h>
 #include <vxsandbox/password_hash.h>
 #include <vxsandbox/sandbox.h>
+#include <vxsandbox/trace_line.h>
 #include <vxfiles/owner_files.h>
 
 #include <arpa/inet.h>
@@ -232,7 +233,7 @@ int main(int argc, char** argv) {
       }
     }
     options.port = port ? static_cast<int>(*port) : -1;
-    if (trace) options.trace = [](std::string_view line) { std::cerr << line << "\n"; };
+    if (trace) options.trace = [](std::string_view line) { vxsandbox::WriteTraceLine(STDERR_FILENO, line); };
     vxsandbox::Sandbox sandbox(std::move(config), options);
     sandbox.Start();
     std::cerr << "vxsandbox: system " << sandbox.config().systemId << " listening on " << options.address << ":"

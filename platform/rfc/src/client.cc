@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +41,8 @@ constexpr auto kConnectTimeout = std::chrono::seconds(10);
 constexpr auto kReplyTimeout = std::chrono::seconds(60);      // hello, logon, cleanup
 constexpr auto kCancelWait = std::chrono::milliseconds(500);  // RfcCancel waits this long for the ack
 constexpr auto kDrainTimeout = std::chrono::seconds(30);      // a later operation waits for the ack
+// How long a reply (its header and every row) may take unless REPLY_TIMEOUT says otherwise.
+constexpr auto kDefaultReplyTimeout = std::chrono::hours(1);
 
 std::atomic<RFC_PASSWORD_CHANGER> g_passwordChanger{nullptr};
 
@@ -135,6 +139,26 @@ class Connection {
     return RFC_OK;
   }
 
+  // A soft cancel sent by another thread while one waits for the reply (see CancelWhileWaiting).
+  std::mutex cancelMutex;
+  std::atomic<bool> cancelSent{false};
+  // Why the socket was shut down from this side, for the message the waiting thread gets.
+  enum class LocalClose { kNone, kClose, kHardCancel };
+  std::atomic<LocalClose> closedHere{LocalClose::kNone};
+
+  Clock::time_point replyDeadline() const {
+    return Clock::now() + (params.reply_timeout > 0 ? std::chrono::seconds(params.reply_timeout)
+                                                    : std::chrono::seconds(kDefaultReplyTimeout));
+  }
+  const char* closedWhy() const {
+    switch (closedHere.load()) {
+      case LocalClose::kClose: return "closed by RfcClose";
+      case LocalClose::kHardCancel: return "closed by a hard cancel";
+      case LocalClose::kNone: break;
+    }
+    return "the partner closed the connection";
+  }
+
   void trace(const std::string& line) const {
     if (params.trace) WriteRuntimeTrace(handle, line);
   }
@@ -177,7 +201,7 @@ class Connection {
     const ReadStatus st = reader->next(type, body, deadline, &error);
     switch (st) {
       case ReadStatus::kFrame: break;
-      case ReadStatus::kClosed: return broken(operation, "the partner closed the connection");
+      case ReadStatus::kClosed: return broken(operation, closedWhy());
       case ReadStatus::kTimeout:
         markBroken();
         return Fail(ErrorKey::kTimeout, operation, "no answer from " + target + " in time; connection closed");
@@ -286,6 +310,8 @@ RFC_RC Connection::handshake(const char* operation) {
   if (hello.version != rfc::wire::kProtocolVersion)
     return Fail(ErrorKey::kVersion, operation, target + " speaks protocol version " + std::to_string(hello.version));
   compress = params.wan_conn && (hello.features & rfc::wire::kFeatureCompression) != 0;
+  // A partner may compress only what it was allowed to.
+  reader->setLimits(rfc::net::FrameLimits{rfc::wire::kMaxFramePayload, true, compress});
   return RFC_OK;
 }
 
@@ -555,9 +581,18 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
   if (tables == nullptr) tables = c.callTables();
   MessageType type;
   std::string_view body;
-  if (const RFC_RC rc = c.read(op, &type, &body, Clock::time_point::max()); rc != RFC_OK) return rc;
+  const Clock::time_point deadline = c.replyDeadline();
+  if (const RFC_RC rc = c.read(op, &type, &body, deadline); rc != RFC_OK) return rc;
   rfc::wire::ReplyHeader reply;
   std::string error;
+  if (type == MessageType::kCancelAck && c.cancelSent) {
+    uint32_t id = 0;
+    if (!rfc::wire::DecodeCallId(body, &id, &error) || id != c.callId())
+      return c.protocolError(op, error.empty() ? "cancel confirmed for another call" : error);
+    c.callEnded();
+    c.trace("RfcReceive " + c.callFunction() + ": cancelled");
+    return Fail(ErrorKey::kCanceled, op, "call of " + c.callFunction() + " cancelled");
+  }
   if (type != MessageType::kReply || !rfc::wire::Decode(body, &reply, &error))
     return c.protocolError(op, type != MessageType::kReply ? std::string("expected REPLY, got ") + rfc::wire::MessageTypeName(type) : error);
   if (reply.callId != c.callId()) return c.protocolError(op, "reply to another call");
@@ -574,7 +609,7 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
     const std::string key = reply.key.empty() ? std::string(KeyText(ErrorKey::kSystemFailure)) : reply.key.substr(0, 32);
     return FailWith(RFC_ERROR_SYSTEM, key, RFC_SYS_EXCEPTION, op, reply.message);
   }
-  std::string valueError;
+  std::string valueError, tableError;
   for (RFC_PARAMETER* p = importing; p != nullptr && p->name != nullptr; ++p) {
     const std::string name = RecordName(p->name, p->nlen);
     for (const rfc::wire::WireValue& v : reply.values) {
@@ -582,31 +617,110 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
     }
   }
   rfc::wire::TableReceiver receiver(reply.tables, c.inbound.get());
+  std::vector<RowStore*> targeted;
+  std::vector<std::shared_ptr<const rfc::Layout>> layouts;  // held while the rows arrive
   for (size_t i = 0; i < reply.tables.size(); ++i) {
     for (RFC_TABLE* t = tables; t != nullptr && t->name != nullptr; ++t) {
       if (RecordName(t->name, t->nlen) != reply.tables[i].name || t->itmode == RFC_ITMODE_BYVALUE || t->leng == 0) continue;
       if (t->ithandle == nullptr) t->ithandle = ItCreate(reply.tables[i].name.c_str(), t->leng, 0, 0);
       RowStore* store = RowStore::FromHandle(t->ithandle);
       if (store == nullptr || store->row_length() != t->leng) {
-        if (valueError.empty()) valueError = "table " + reply.tables[i].name + ": no internal table of row length " + std::to_string(t->leng);
+        if (tableError.empty()) tableError = "table " + reply.tables[i].name + ": no internal table of row length " + std::to_string(t->leng);
         break;
       }
       store->Clear();
+      targeted.push_back(store);
       std::shared_ptr<const rfc::Layout> layout = t->type == RFCTYPE_CHAR ? nullptr : InstalledLayout(t->type);
       // A record whose structure does not match its row length takes the rows as bytes.
       if (layout != nullptr && layout->length() != t->leng) layout = nullptr;
       receiver.target(i, store, reply.tables[i].layout ? layout.get() : nullptr);
+      layouts.push_back(std::move(layout));
       break;
     }
   }
-  if (!receiver.run(c.reader.get(), Clock::time_point::max(), &error)) {
-    if (receiver.closed()) return c.broken(op, error);
+  if (!receiver.run(c.reader.get(), deadline, &error)) {
+    // The caller's tables hold no rows of a reply that did not arrive whole.
+    for (RowStore* store : targeted) store->Clear();
+    if (receiver.conversionFailed()) {
+      // The rest of the reply is still on its way: the connection cannot serve another call.
+      c.markBroken();
+      return FailWith(RFC_ERROR_PROTOCOL, KeyText(ErrorKey::kConversionFailure), RFC_FAILURE, op, error);
+    }
+    if (receiver.closed()) return c.broken(op, c.closedHere != Connection::LocalClose::kNone ? c.closedWhy() : error);
+    if (receiver.timedOut()) {
+      c.markBroken();
+      return Fail(ErrorKey::kTimeout, op, "no answer from " + c.target + " in time (" + error + "); connection closed");
+    }
     return c.protocolError(op, error);
   }
   c.callEnded();
-  if (!valueError.empty()) return Fail(ErrorKey::kProtocol, op, valueError);
+  if (!valueError.empty()) {
+    // No partial result: the caller's tables of this reply are emptied as well.
+    for (RowStore* store : targeted) store->Clear();
+    return FailWith(RFC_ERROR_PROTOCOL, KeyText(ErrorKey::kConversionFailure), RFC_FAILURE, op, valueError);
+  }
+  if (!tableError.empty()) return Fail(ErrorKey::kProtocol, op, tableError);
   c.trace("RfcReceive " + c.callFunction() + ": ok");
   return RFC_OK;
+}
+
+// A cancel on a connection this thread holds.
+RFC_RC CancelHeld(Connection& c, RFC_HANDLE handle, RFC_CANCEL_TYPE type, const char* op) {
+  if (c.isBroken()) return c.closedError(op);
+  if (type == RFC_CANCEL_HARD) {
+    c.closedHere = Connection::LocalClose::kHardCancel;
+    c.markBroken();
+    c.trace("RfcCancel hard: connection dropped");
+    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " closed by a hard cancel");
+  }
+  if (c.state() == Connection::State::kIdle)
+    return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
+  if (c.state() == Connection::State::kCallSent) {
+    std::string error;
+    if (!c.send(rfc::wire::MessageType::kCancel, rfc::wire::EncodeCallId(c.callId()), &error)) return c.broken(op, error);
+    c.startDraining();
+    c.trace("RfcCancel soft: " + c.callFunction());
+  }
+  // Wait briefly for the partner to confirm; a slower one is waited for by the next request.
+  const RFC_RC rc = c.drain(op, Clock::now() + kCancelWait);
+  if (rc == RFC_CLOSED) return RFC_CLOSED;
+  if (c.state() == Connection::State::kDraining || rc == RFC_OK) {
+    Fail(ErrorKey::kCanceled, op, "call of " + c.callFunction() + " cancelled");
+    return RFC_CANCELED;
+  }
+  return rc;
+}
+
+// Waits for the reply of the running call. A soft cancel another thread sent meanwhile leaves
+// its confirmation still to come unless this receive has seen it.
+RFC_RC Receive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
+  const RFC_RC rc = DoReceive(c, importing, tables, exception);
+  std::lock_guard<std::mutex> lock(c.cancelMutex);
+  if (c.cancelSent.exchange(false) && rc != RFC_CANCELED && c.state() == Connection::State::kIdle) c.startDraining();
+  return rc;
+}
+
+// A soft cancel while another thread holds the connection: sent at once when that thread
+// waits for a reply (it then ends with RFC_CANCELED); nothing when it does something else.
+std::optional<RFC_RC> CancelWhileWaiting(Connection& c, const char* op) {
+  std::lock_guard<std::mutex> lock(c.cancelMutex);
+  if (c.state() != Connection::State::kCallSent) return std::nullopt;
+  if (!c.cancelSent) {
+    std::string error;
+    std::string frame;
+    if (!rfc::wire::AppendMessage(&frame, MessageType::kCancel, rfc::wire::EncodeCallId(c.callId()), false))
+      return Fail(ErrorKey::kInvalidState, op, "cancel message could not be built");
+    // Set first: the confirmation may be read before sendAll returns.
+    c.cancelSent = true;
+    if (!c.socket.sendAll(frame, &error)) {
+      c.closedHere = Connection::LocalClose::kHardCancel;
+      c.socket.shutdown();
+      return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(c.handle) + " to " + c.target + " is closed: " + error);
+    }
+    c.trace("RfcCancel soft: " + c.callFunction() + " (while waiting for its reply)");
+  }
+  Fail(ErrorKey::kCanceled, op, "call of " + c.callFunction() + " cancelled");
+  return RFC_CANCELED;
 }
 
 RFC_HANDLE Open(const char* text) {
@@ -791,6 +905,7 @@ RFC_API void RfcClose(RFC_HANDLE handle) {
       vxrfc::g_handles.erase(it);
     }
     // A thread blocked on this connection wakes up with RFC_CLOSED.
+    c->closedHere = Connection::LocalClose::kClose;
     c->socket.shutdown();
     std::lock_guard<std::mutex> lock(c->mutex);
     if (!c->isBroken()) {
@@ -926,43 +1041,46 @@ RFC_API RFC_RC RfcListen(RFC_HANDLE handle) {
 
 RFC_API RFC_RC RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
   return OnConnection(handle, "RfcReceive",
-                      [&](Connection& c) { return vxrfc::DoReceive(c, importing, tables, exception); });
+                      [&](Connection& c) { return vxrfc::Receive(c, importing, tables, exception); });
 }
 
 RFC_API RFC_RC RfcCallReceive(RFC_HANDLE handle, const char* function, const RFC_PARAMETER* exporting,
                               RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
   return OnConnection(handle, "RfcCallReceive", [&](Connection& c) -> RFC_RC {
     if (const RFC_RC rc = vxrfc::DoCall(c, function, exporting, tables); rc != RFC_OK) return rc;
-    return vxrfc::DoReceive(c, importing, tables, exception);
+    return vxrfc::Receive(c, importing, tables, exception);
   });
 }
 
 RFC_API RFC_RC RfcCancel(RFC_HANDLE handle, RFC_CANCEL_TYPE type) {
   const char* op = "RfcCancel";
-  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
-    if (c.isBroken()) return c.closedError(op);
-    if (type == RFC_CANCEL_HARD) {
-      c.markBroken();
-      c.trace("RfcCancel hard: connection dropped");
-      return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " closed by a hard cancel");
+  return Guarded(op, [&]() -> RFC_RC {
+    const std::shared_ptr<Connection> c = vxrfc::Find(handle, op);
+    if (!c) return RFC_INVALID_HANDLE;
+    if (type != RFC_CANCEL_SOFT && type != RFC_CANCEL_HARD)
+      return Fail(ErrorKey::kInvalidParameter, op, "unknown cancel type " + std::to_string(type));
+    // Another thread may hold the connection while it waits for a reply: the cancel must not
+    // wait for that thread. A thread that sends a call holds the connection only briefly: a
+    // soft cancel waits for it to begin waiting for the reply, or for the connection to come free.
+    std::unique_lock<std::mutex> lock(c->mutex, std::try_to_lock);
+    while (!lock.owns_lock()) {
+      if (type == RFC_CANCEL_HARD && !c->isBroken()) {
+        c->closedHere = Connection::LocalClose::kHardCancel;
+        c->socket.shutdown();
+        c->trace("RfcCancel hard: connection dropped");
+        return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " closed by a hard cancel");
+      }
+      if (type == RFC_CANCEL_SOFT)
+        if (const std::optional<RFC_RC> rc = vxrfc::CancelWhileWaiting(*c, op)) return *rc;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      lock.try_lock();
     }
-    if (type != RFC_CANCEL_SOFT) return Fail(ErrorKey::kInvalidParameter, op, "unknown cancel type " + std::to_string(type));
-    if (c.state() == Connection::State::kIdle)
-      return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
-    if (c.state() == Connection::State::kCallSent) {
-      std::string error;
-      if (!c.send(rfc::wire::MessageType::kCancel, rfc::wire::EncodeCallId(c.callId()), &error)) return c.broken(op, error);
-      c.startDraining();
-      c.trace("RfcCancel soft: " + c.callFunction());
+    try {
+      return vxrfc::CancelHeld(*c, handle, type, op);
+    } catch (...) {
+      c->markBroken();
+      throw;
     }
-    // Wait briefly for the partner to confirm; a slower one is waited for by the next request.
-    const RFC_RC rc = c.drain(op, vxrfc::Clock::now() + vxrfc::kCancelWait);
-    if (rc == RFC_CLOSED) return RFC_CLOSED;
-    if (c.state() == Connection::State::kDraining || rc == RFC_OK) {
-      Fail(ErrorKey::kCanceled, op, "call of " + c.callFunction() + " cancelled");
-      return RFC_CANCELED;
-    }
-    return rc;
   });
 }
 

@@ -101,6 +101,8 @@ constexpr KeySpec kKeys[] = {
     {ConnectKey::kSncMyName, "SNC_MYNAME", Kind::kText, 0, 0, true, Text(&P::snc_myname), TraceForm::kPlain},
     {ConnectKey::kSncPartnerName, "SNC_PARTNERNAME", Kind::kText, 0, 0, true, Text(&P::snc_partnername),
      TraceForm::kPlain},
+    {ConnectKey::kReplyTimeout, "REPLY_TIMEOUT", Kind::kNumber, 1, 604800, true, Number(&P::reply_timeout),
+     TraceForm::kPlain},
 };
 
 constexpr bool TableInOrder() {

@@ -50,6 +50,7 @@ enum class ConnectKey {
   kSncLib,
   kSncMyName,
   kSncPartnerName,
+  kReplyTimeout,
   kCount
 };
 
@@ -106,6 +107,7 @@ struct ConnectParams {
   bool trace = false;
   bool abap_debug = false;
   int use_sapgui = 0;
+  int reply_timeout = 0;  // seconds a reply may take; 0 when not given (the default applies)
 
   // Secure connections.
   bool snc_mode = false;

@@ -84,13 +84,13 @@ bool DeflatePayload(std::string_view payload, std::string* out) {
   return out->size() < payload.size();
 }
 
-bool InflatePayload(std::string_view payload, std::string* out, std::string* error) {
+bool InflatePayload(std::string_view payload, std::string* out, std::string* error, uint32_t maxInflated) {
   if (payload.size() < 4) {
     *error = "compressed frame without its length";
     return false;
   }
   const uint32_t expected = DecodeFixed32(payload.data());
-  if (expected > kMaxFramePayload) {
+  if (expected > maxInflated) {
     *error = "compressed frame inflates beyond the frame limit";
     return false;
   }
@@ -140,7 +140,14 @@ void MessageAssembler::reset() {
   body_.clear();
 }
 
-DecodeStatus MessageAssembler::add(const FrameHeader& header, std::string_view payload, std::string* error) {
+void MessageAssembler::release() {
+  reset();
+  std::string().swap(body_);
+  std::string().swap(inflated_);
+}
+
+DecodeStatus MessageAssembler::add(const FrameHeader& header, std::string_view payload, uint32_t maxInflated,
+                                   std::string* error) {
   if (open_ && header.type != type_) {
     *error = std::string("frame of type ") + MessageTypeName(header.type) + " inside a continued " +
              MessageTypeName(type_) + " message";
@@ -149,7 +156,7 @@ DecodeStatus MessageAssembler::add(const FrameHeader& header, std::string_view p
   if (!open_) body_.clear();
   std::string_view piece = payload;
   if ((header.flags & kFlagDeflated) != 0) {
-    if (!InflatePayload(payload, &inflated_, error)) return DecodeStatus::kMalformed;
+    if (!InflatePayload(payload, &inflated_, error, maxInflated)) return DecodeStatus::kMalformed;
     piece = inflated_;
   }
   if (body_.size() + piece.size() > kMaxMessageSize) {

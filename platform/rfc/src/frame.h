@@ -77,8 +77,10 @@ void AppendFrameHeader(std::string* out, MessageType type, uint8_t flags, uint32
 // when that pays. Fails only for a message above kMaxMessageSize.
 [[nodiscard]] bool AppendMessage(std::string* out, MessageType type, std::string_view payload, bool compress);
 
-// Inflates a deflated frame payload into out; fails for a bad stream or a size other than announced.
-[[nodiscard]] bool InflatePayload(std::string_view payload, std::string* out, std::string* error);
+// Inflates a deflated frame payload into out; fails for a bad stream, a size other than announced
+// or one above maxInflated.
+[[nodiscard]] bool InflatePayload(std::string_view payload, std::string* out, std::string* error,
+                                  uint32_t maxInflated = kMaxFramePayload);
 // Deflates into the deflated-payload form; false when compression would not make it smaller.
 [[nodiscard]] bool DeflatePayload(std::string_view payload, std::string* out);
 
@@ -86,12 +88,18 @@ void AppendFrameHeader(std::string* out, MessageType type, uint8_t flags, uint32
 class MessageAssembler {
  public:
   // kOk: a message is complete (type(), body()); kNeedMore: the frame continues; a failure: see
-  // error.
-  DecodeStatus add(const FrameHeader& header, std::string_view payload, std::string* error);
+  // error. A compressed frame may inflate to at most maxInflated bytes.
+  DecodeStatus add(const FrameHeader& header, std::string_view payload, std::string* error) {
+    return add(header, payload, kMaxFramePayload, error);
+  }
+  DecodeStatus add(const FrameHeader& header, std::string_view payload, uint32_t maxInflated, std::string* error);
   MessageType type() const { return type_; }
   std::string_view body() const { return body_; }
   void reset();
   bool open() const { return open_; }
+  // Frees the memory of the last message (whose body is invalid afterwards).
+  void release();
+  size_t capacity() const { return body_.capacity() + inflated_.capacity(); }
 
  private:
   bool open_ = false;

@@ -2,6 +2,8 @@
 // tickets, calls with their tables, soft cancel, and the message server.
 #include "rfc/server.h"
 
+#include <openssl/rand.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "connection_limits.h"
 #include "error_record.h"
 #include "frame.h"
 #include "messages.h"
@@ -136,6 +139,19 @@ struct Registered {
   FunctionInterface iface;
   Handler handler;
 };
+
+// A session id a peer cannot guess from the ids it has seen.
+std::string RandomSessionId() {
+  unsigned char bytes[8] = {};
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return std::string();
+  static const char kHex[] = "0123456789abcdef";
+  std::string sid;
+  for (unsigned char b : bytes) {
+    sid.push_back(kHex[b >> 4]);
+    sid.push_back(kHex[b & 15]);
+  }
+  return sid;
+}
 
 // Checks an interface once at registration so that calls can rely on it.
 void CheckInterface(FunctionInterface& iface) {
@@ -280,13 +296,22 @@ struct VXRFC_HIDDEN Server::Impl {
 
   struct Connection;
   mutable std::mutex connectionsMutex;
+  std::condition_variable connectionsChanged;
   std::list<std::shared_ptr<Connection>> connections;
+  // Connections whose thread has ended, joined at once by the reaper thread.
+  std::list<std::shared_ptr<Connection>> finished;
+  std::thread reaperThread;
+  bool reaperStop = false;
+  std::unique_ptr<ConnectionLimits> limits;
 
   void trace(const std::string& line) const {
     if (options.trace) options.trace(line);
   }
   void acceptLoop();
-  void reap(bool all);
+  void admit(Socket s);
+  void ended(uint64_t id);
+  void reaperLoop();
+  void closeAll();
   std::shared_ptr<Registered> lookup(const std::string& name);
 };
 
@@ -297,6 +322,7 @@ struct VXRFC_HIDDEN Server::Impl::Connection {
   std::atomic<bool> done{false};
   Session session;
   bool compress = false;
+  Clock::time_point handshakeDeadline;
 
   std::mutex writeMutex;
 
@@ -343,6 +369,15 @@ struct VXRFC_HIDDEN Server::Impl::Connection {
   }
 
   void run();
+  void serve(net::MessageReader& reader);
+  bool callRunning() {
+    std::lock_guard<std::mutex> lock(callMutex);
+    return callState == CallState::kRunning;
+  }
+  Clock::time_point idleDeadline() const {
+    const auto idle = server->options.idleTimeout;
+    return idle.count() > 0 ? Clock::now() + idle : Clock::time_point::max();
+  }
   bool handshake(net::MessageReader& reader);
   bool logon(net::MessageReader& reader);
   bool startCall(net::MessageReader& reader, std::string_view body);
@@ -351,17 +386,36 @@ struct VXRFC_HIDDEN Server::Impl::Connection {
 };
 
 void Server::Impl::Connection::run() {
-  session.peer = socket.peerName();
-  session.id = server->nextSession++;
   server->trace("connection " + session.peer + " opened");
+  handshakeDeadline = Clock::now() + server->options.handshakeTimeout;
   net::MessageReader reader(&socket);
+  // Until the peer has logged on it may send small single frames only.
+  reader.setLimits(net::kBeforeLogon);
   if (handshake(reader) && logon(reader)) {
+    reader.setLimits(net::FrameLimits{wire::kMaxFramePayload, true, compress});
+    serve(reader);
+  }
+  server->trace("connection " + session.peer + " closed");
+  socket.shutdown();
+  done = true;
+  server->ended(session.id);
+}
+
+void Server::Impl::Connection::serve(net::MessageReader& reader) {
+  {
     worker = std::thread([this] { workerLoop(); });
     std::string error;
     for (;;) {
       MessageType type;
       std::string_view body;
-      const ReadStatus st = reader.next(&type, &body, Clock::time_point::max(), &error);
+      reader.shrink();
+      const ReadStatus st = reader.next(&type, &body, idleDeadline(), &error);
+      if (st == ReadStatus::kTimeout) {
+        if (callRunning()) continue;
+        server->trace("connection " + session.peer + " idle for " +
+                      std::to_string(server->options.idleTimeout.count()) + " ms, closed");
+        break;
+      }
       if (net::Failed(st)) {
         fail(vxrfc::ErrorKey::kProtocol, error);
         break;
@@ -420,9 +474,6 @@ void Server::Impl::Connection::run() {
     worker.join();
     cleanup();
   }
-  server->trace("connection " + session.peer + " closed");
-  socket.shutdown();
-  done = true;
 }
 
 bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
@@ -430,7 +481,7 @@ bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
   std::string_view body;
   std::string error;
   // A caller that does not introduce itself soon is dropped.
-  const ReadStatus st = reader.next(&type, &body, Clock::now() + std::chrono::seconds(30), &error);
+  const ReadStatus st = reader.next(&type, &body, handshakeDeadline, &error);
   if (st != ReadStatus::kFrame) {
     if (net::Failed(st)) fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
@@ -459,11 +510,14 @@ bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
   ack.kernelRelease = a.kernelRelease.substr(0, 4);
   ack.codePage = a.codePage;
   ack.bytesPerChar = static_cast<uint8_t>(a.bytesPerChar);
-  char sid[17];
-  std::snprintf(sid, sizeof sid, "%016llx", static_cast<unsigned long long>(session.id * 0x9E3779B97F4A7C15ull));
-  ack.sessionId = sid;
+  ack.sessionId = RandomSessionId();
+  if (ack.sessionId.empty()) {
+    fail(vxrfc::ErrorKey::kSystemFailure, "no random bytes for a session id");
+    return false;
+  }
   if (!send(MessageType::kHelloAck, wire::Encode(ack))) return false;
   compress = (hello.features & wire::kFeatureCompression) != 0;
+  reader.setLimits(net::FrameLimits{net::kBeforeLogon.maxPayload, false, compress});
   return true;
 }
 
@@ -471,7 +525,7 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
   MessageType type;
   std::string_view body;
   std::string error;
-  const ReadStatus st = reader.next(&type, &body, Clock::now() + std::chrono::seconds(60), &error);
+  const ReadStatus st = reader.next(&type, &body, handshakeDeadline, &error);
   if (st != ReadStatus::kFrame) {
     if (net::Failed(st)) fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
@@ -530,6 +584,11 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
     server->trace("logon of " + (byTicket ? std::string("ticket holder") : req.user) + " client " + req.client +
                   " refused: " + ack.message);
     send(MessageType::kLogonAck, wire::Encode(ack));
+    return false;
+  }
+  std::string slotError;
+  if (!server->limits->logOn(session.id, &slotError)) {
+    fail(vxrfc::ErrorKey::kLimit, slotError);
     return false;
   }
   session.user = byTicket ? wire::ToUpper(d.user) : req.user;
@@ -715,42 +774,79 @@ std::shared_ptr<Registered> Server::Impl::lookup(const std::string& name) {
   return reg;
 }
 
-void Server::Impl::reap(bool all) {
-  std::list<std::shared_ptr<Connection>> finished;
+void Server::Impl::ended(uint64_t id) {
+  limits->release(id);
+  std::lock_guard<std::mutex> lock(connectionsMutex);
+  for (auto it = connections.begin(); it != connections.end(); ++it) {
+    if ((*it)->session.id == id) {
+      finished.push_back(*it);
+      connections.erase(it);
+      break;
+    }
+  }
+  connectionsChanged.notify_all();
+}
+
+void Server::Impl::reaperLoop() {
+  std::unique_lock<std::mutex> lock(connectionsMutex);
+  for (;;) {
+    connectionsChanged.wait(lock, [this] { return !finished.empty() || reaperStop; });
+    std::list<std::shared_ptr<Connection>> batch;
+    batch.swap(finished);
+    lock.unlock();
+    for (auto& c : batch)
+      if (c->thread.joinable()) c->thread.join();
+    batch.clear();
+    lock.lock();
+    if (reaperStop && finished.empty()) return;
+  }
+}
+
+void Server::Impl::closeAll() {
   {
-    std::lock_guard<std::mutex> lock(connectionsMutex);
-    for (auto it = connections.begin(); it != connections.end();) {
-      if (all || (*it)->done) {
-        finished.push_back(*it);
-        it = connections.erase(it);
-      } else {
-        ++it;
+    std::unique_lock<std::mutex> lock(connectionsMutex);
+    for (auto& c : connections) c->socket.shutdown();
+    connectionsChanged.wait(lock, [this] { return connections.empty(); });
+    reaperStop = true;
+  }
+  connectionsChanged.notify_all();
+  if (reaperThread.joinable()) reaperThread.join();
+}
+
+void Server::Impl::admit(Socket s) {
+  const uint64_t id = nextSession++;
+  const std::string peer = s.peerName();
+  uint64_t evict = 0;
+  std::string reason;
+  if (!limits->admit(id, PeerHost(peer), &evict, &reason)) {
+    trace("connection " + peer + " refused: " + reason);
+    std::string frame, error;
+    const wire::ErrorMessage e{vxrfc::Describe(vxrfc::ErrorKey::kLimit).group, vxrfc::KeyText(vxrfc::ErrorKey::kLimit),
+                               reason};
+    if (wire::AppendMessage(&frame, MessageType::kError, wire::Encode(e), false)) s.sendAll(frame, &error);
+    return;
+  }
+  auto c = std::make_shared<Connection>(this, std::move(s));
+  c->session.id = id;
+  c->session.peer = peer;
+  std::lock_guard<std::mutex> lock(connectionsMutex);
+  if (evict != 0) {
+    for (auto& other : connections) {
+      if (other->session.id == evict) {
+        trace("connection " + other->session.peer + " closed to make room: not logged on");
+        other->socket.shutdown();
       }
     }
   }
-  for (auto& c : finished) {
-    if (all) c->socket.shutdown();
-    if (c->thread.joinable()) c->thread.join();
-  }
+  connections.push_back(c);
+  c->thread = std::thread([c] { c->run(); });
 }
 
 void Server::Impl::acceptLoop() {
   while (!stopping) {
     Socket s = listener.accept();
-    if (stopping) break;
-    if (!s.valid()) break;
-    reap(false);
-    auto c = std::make_shared<Connection>(this, std::move(s));
-    std::lock_guard<std::mutex> lock(connectionsMutex);
-    if (connections.size() >= options.maxConnections) {
-      wire::ErrorMessage e{vxrfc::Describe(vxrfc::ErrorKey::kLimit).group, vxrfc::KeyText(vxrfc::ErrorKey::kLimit),
-                           "too many connections"};
-      std::string frame, error;
-      if (wire::AppendMessage(&frame, MessageType::kError, wire::Encode(e), false)) c->socket.sendAll(frame, &error);
-      continue;
-    }
-    connections.push_back(c);
-    c->thread = std::thread([c] { c->run(); });
+    if (stopping || !s.valid()) break;
+    admit(std::move(s));
   }
 }
 
@@ -778,6 +874,11 @@ void Server::start() {
   impl_->listener = net::Listener::Listen(impl_->options.address, impl_->options.port, &error);
   if (!impl_->listener.valid()) throw std::runtime_error(error);
   impl_->stopping = false;
+  const ServerOptions& o = impl_->options;
+  impl_->limits = std::make_unique<ConnectionLimits>(
+      SlotLimits{o.maxPendingConnections, o.maxConnections, o.maxConnectionsPerPeer});
+  impl_->reaperStop = false;
+  impl_->reaperThread = std::thread([this] { impl_->reaperLoop(); });
   impl_->acceptThread = std::thread([this] { impl_->acceptLoop(); });
   impl_->trace("listening on " + impl_->options.address + ":" + std::to_string(impl_->listener.port()));
 }
@@ -790,7 +891,7 @@ void Server::stop() {
   impl_->listener.shutdown();
   if (impl_->acceptThread.joinable()) impl_->acceptThread.join();
   impl_->listener.close();
-  impl_->reap(true);
+  impl_->closeAll();
 }
 
 size_t Server::connectionCount() const {

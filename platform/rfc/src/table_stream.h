@@ -57,6 +57,9 @@ class TableReceiver {
   // between is noted (cancelSeen) and skipped.
   [[nodiscard]] bool run(net::MessageReader* reader, net::Clock::time_point deadline, std::string* error);
   bool closed() const { return closed_; }
+  bool timedOut() const { return timedOut_; }
+  // A row held a value that does not convert into its target field (see the error).
+  bool conversionFailed() const { return conversionFailed_; }
   bool cancelSeen() const { return cancelSeen_; }
 
  private:
@@ -74,6 +77,8 @@ class TableReceiver {
   const CodePageConverter* codePage_;
   std::vector<Target> targets_;
   bool closed_ = false;
+  bool timedOut_ = false;
+  bool conversionFailed_ = false;
   bool cancelSeen_ = false;
 };
 

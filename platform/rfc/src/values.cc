@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#include <unordered_map>
 #include <stdexcept>
 
 // Numbers travel little endian and are copied as the machine holds them.
@@ -84,6 +86,12 @@ void RoundDecimal(Decimal* d, size_t decimals) {
 }
 
 std::string PackedToText(const char* data, uint32_t length, uint32_t decimals, bool* valid) {
+  // Zero bytes are the initial value of a packed field in a record that was cleared, not
+  // filled: they read as zero, although their sign nibble is none of the packed signs.
+  if (length > 0 && std::all_of(data, data + length, [](char b) { return b == 0; })) {
+    *valid = true;
+    return decimals > 0 ? "0." + std::string(decimals, '0') : "0";
+  }
   std::string digits;
   digits.reserve(length * 2);
   *valid = length > 0;
@@ -397,11 +405,19 @@ void InitRecord(const Layout& layout, char* dst) {
   for (const Field& f : layout.fields()) InitField(f, dst + f.offset);
 }
 
+bool CheckPacked(const Field& f, const char* data, std::string* error) {
+  bool valid = false;
+  PackedToText(data, f.length, f.decimals, &valid);
+  if (!valid) *error = "field " + f.name + " holds no valid packed number";
+  return valid;
+}
+
 bool ConvertField(const Field& from, const char* src, const Field& to, char* dst,
                   const CodePageConverter* codePage, std::string* error) {
   const bool converting = codePage != nullptr && codePage->active();
   if (from.type == to.type && from.length == to.length && from.decimals == to.decimals &&
       !(converting && to.type == FieldType::kChar)) {
+    if (from.type == FieldType::kBcd && !CheckPacked(from, src, error)) return false;
     std::memcpy(dst, src, to.length);
     return true;
   }
@@ -414,6 +430,16 @@ bool ConvertField(const Field& from, const char* src, const Field& to, char* dst
     case FieldType::kChar:
       if (from.type == FieldType::kChar && converting) {
         codePage->convertField(src, from.length, dst, to.length);
+      } else if (from.type != FieldType::kNum && IsNumeric(from.type)) {
+        // A number cut to fit would be another number.
+        if (from.type == FieldType::kBcd && !CheckPacked(from, src, error)) return false;
+        const std::string text = in.text();
+        if (text.size() > to.length) {
+          *error = "field " + from.name + ": value " + text.substr(0, 40) + " does not fit in " +
+                   std::to_string(to.length) + " characters";
+          return false;
+        }
+        CopyPadded(dst, to.length, text, ' ');
       } else {
         CopyPadded(dst, to.length, in.text(), ' ');
       }
@@ -456,18 +482,26 @@ RecordConverter::RecordConverter(const Layout& from, const Layout& to, const Cod
     : to_(to), codePage_(codePage) {
   const bool converting = codePage != nullptr && codePage->active();
   identical_ = from.length() == to.length() && from.fields().size() == to.fields().size();
+  // Names are upper case in every layout: one lookup table instead of a search per field.
+  std::unordered_map<std::string_view, const Field*> fromByName;
+  fromByName.reserve(from.fields().size());
+  for (const Field& f : from.fields()) fromByName.emplace(f.name, &f);
   for (size_t i = 0; i < to.fields().size(); ++i) {
     const Field& t = to.fields()[i];
-    const Field* f = from.find(t.name);
+    const auto hit = fromByName.find(t.name);
+    const Field* f = hit == fromByName.end() ? nullptr : hit->second;
     const bool same = f != nullptr && f->type == t.type && f->length == t.length && f->decimals == t.decimals;
     if (!same || f->offset != t.offset || (converting && t.type == FieldType::kChar)) identical_ = false;
     steps_.push_back(Step{f, &t, same && !(converting && t.type == FieldType::kChar)});
+    if (same && t.type == FieldType::kBcd) copiedPacked_.push_back(&t);
   }
 }
 
 bool RecordConverter::convert(const char* src, char* dst, std::string* error) const {
   if (identical_) {
     std::memcpy(dst, src, to_.length());
+    for (const Field* f : copiedPacked_)
+      if (!CheckPacked(*f, dst + f->offset, error)) return false;
     return true;
   }
   std::memset(dst, 0, to_.length());
@@ -476,6 +510,7 @@ bool RecordConverter::convert(const char* src, char* dst, std::string* error) co
     if (s.from == nullptr) {
       InitField(*s.to, d);
     } else if (s.copy) {
+      if (s.to->type == FieldType::kBcd && !CheckPacked(*s.from, src + s.from->offset, error)) return false;
       std::memcpy(d, src + s.from->offset, s.to->length);
     } else if (!ConvertField(*s.from, src + s.from->offset, *s.to, d, codePage_, error)) {
       return false;

@@ -75,8 +75,12 @@ class RecordConverter {
   const Layout& to_;
   const CodePageConverter* codePage_;
   std::vector<Step> steps_;
+  std::vector<const Field*> copiedPacked_;  // packed fields copied as bytes, checked after the copy
   bool identical_ = false;
 };
+
+// False with a message naming the field when data holds no valid packed number of f's length.
+bool CheckPacked(const Field& f, const char* data, std::string* error);
 
 // Layout description on the wire: name, record length, field count, then per field name,
 // type, offset, length and decimals.

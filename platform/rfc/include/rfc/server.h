@@ -204,7 +204,18 @@ struct ServerOptions {
   // Called when a caller ends its user context (RfcCleanupContext) and when a connection ends.
   std::function<void(const Session&)> onCleanup;
 
+  // Logged-on connections at once.
   size_t maxConnections = 256;
+  // Connections not yet logged on at once; when they are all taken, the oldest one of the
+  // address holding the most makes room for a newcomer from an address holding fewer.
+  size_t maxPendingConnections = 64;
+  // Connections from one peer address, logged on or not.
+  size_t maxConnectionsPerPeer = 128;
+  // Time from accepting a connection to the end of its logon; a peer that takes longer is dropped.
+  std::chrono::milliseconds handshakeTimeout{5000};
+  // A logged-on connection that sends nothing for this long, with no call running, is closed;
+  // zero: never.
+  std::chrono::milliseconds idleTimeout{std::chrono::hours(1)};
   // The server's own trace of connections and calls (never secrets); empty: none. Called from
   // the connection threads, like every callback here; a callback that throws is traced and
   // counts as a refusal (or as no ticket).
