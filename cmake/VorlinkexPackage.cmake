@@ -3,7 +3,8 @@ include(CMakePackageConfigHelpers)
 
 set(VORLINKEX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vorlinkex)
 
-install(TARGETS vorlinkex_warnings EXPORT vorlinkexTargets)
+# Only the libraries are exported: the warning flags (vorlinkex_warnings) and the internal
+# targets are the build's own and reach no consumer.
 install(EXPORT vorlinkexTargets
   NAMESPACE vorlinkex::
   DESTINATION ${VORLINKEX_CMAKE_DIR})

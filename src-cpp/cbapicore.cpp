@@ -2,6 +2,7 @@
 
 #include <vorlinkex/cbapicore.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <wqf/I18NString.h>
 #include <wqf/WQFConfiguration.h>
@@ -17,6 +19,8 @@
 
 #include <vorlinkex/cbapialloc.h>
 #include <vorlinkex/cbapitrace.h>
+
+#include "cbapiplatform.h"
 
 namespace {
 
@@ -87,6 +91,21 @@ const char* TrueFalse(int flag)
     return flag == 1 ? "TRUE" : "FALSE";
 }
 
+// What the start-up ignored, kept for the trace once it knows whether it runs. The core is made
+// once per process, so nothing else touches the list.
+std::vector<std::string>& StartupNotices()
+{
+    static std::vector<std::string> notices;
+    return notices;
+}
+
+void ConfigurationNotice(const std::string& path, const std::string& what)
+{
+    std::string line = "vorlinkex: configuration file " + path + what;
+    CBapiPlatform_Notice(line);
+    StartupNotices().push_back(line);
+}
+
 }  // namespace
 
 CBapiCore* CBapiCore::GetInstance()
@@ -134,6 +153,10 @@ CBapiCore::CBapiCore()
     }
 
     TraceGlobalParameters(bEnvUsed);
+    if (pTrace->GetTraceLevel() >= 1) {
+        for (const std::string& line : StartupNotices())
+            pTrace->WriteText(0, (">>> Warning: " + line).c_str(), 0);
+    }
 
     if (m_pRfcEnv == NULL)
         InstallRfcErrorHandler();
@@ -162,18 +185,26 @@ int CBapiCore::ReadConfiguration()
     configuration.prepare();
     std::string path = configuration.getConfigurationPath(CBAPI_CONFIGURATION_FILE);
 
+    // No file is the normal case and says nothing; a file that is there and ignored says why.
+    if (!CBapiPlatform_Exists(path))
+        return 0;
     WQFIDOM_Parser parser(0);
     WQFIDOM_Document document;
-    if (parser.parse(path.c_str(), document) != 1)
+    if (parser.parse(path.c_str(), document) != 1) {
+        ConfigurationNotice(path, std::string(" ignored: ") + parser.getLastError());
         return 0;
+    }
 
     WQFIDOM_Node root = FindRoot(document);
     if (root.isNull()) {
+        ConfigurationNotice(path, " ignored: it has no VORLINKEXConfiguration element");
         pTrace->WriteNewLines(2);
         pTrace->WriteError(0, ">>> Invalid Configuration File contents.", __FILE__, __LINE__, 0);
         return 1;
     }
-    if (WQFIDOM_Element(root).getAttribute("version") != "1.0") {
+    I18NString version = WQFIDOM_Element(root).getAttribute("version");
+    if (version != "1.0") {
+        ConfigurationNotice(path, " ignored: version \"" + version.utf8() + "\" is not 1.0");
         pTrace->WriteNewLines(2);
         pTrace->WriteError(0, ">>> Invalid Configuration File version.", __FILE__, __LINE__, 0);
         return 1;
@@ -183,11 +214,22 @@ int CBapiCore::ReadConfiguration()
         if (node.getNodeType() != WQFIDOM_Node::ELEMENT_NODE)
             continue;
         std::string name = LocalName(node);
+        static const char* const kKnown[] = {"bapiTracePath", "bapiTraceLevel", "bapiAbapDebug", "bapiTimeKeeperLevel",
+                                             "maxWaitTime", "checkConnection", "ssoSupport"};
+        if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
+            ConfigurationNotice(path, ": unknown element " + name + " ignored");
+            continue;
+        }
         I18NString value = WQFIDOM_Element(node).getAttribute("value");
         if (value.empty())
             continue;
 
         long n = 0;
+        const bool bNumeric = name == "bapiTraceLevel" || name == "bapiTimeKeeperLevel" || name == "maxWaitTime";
+        if (bNumeric && !ReadLong(value.c_str(), n)) {
+            ConfigurationNotice(path, ": element " + name + " ignored: \"" + value.utf8() + "\" is not a number");
+            continue;
+        }
         if (name == "bapiTracePath") {
             pTrace->SetTracePath(value.size() < 2 ? "..\\logs" : value.c_str(), 1);
         } else if (name == "bapiTraceLevel") {

@@ -615,7 +615,11 @@ void CBapiData::FormatText(char* out) const
     case BTYPE_CHAR:
     case BTYPE_NUM: {
         WQF_ASSERT(m_pData != NULL);
+        // Wide fields are mostly blanks: skip them eight at a time before the last few.
         size_t n = L;
+        uint64_t word;
+        while (n >= 8 && (memcpy(&word, p + n - 8, 8), word == 0x2020202020202020ULL))
+            n -= 8;
         while (n > 0 && p[n - 1] == ' ')
             --n;
         memcpy(out, p, n);

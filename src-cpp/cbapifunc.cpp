@@ -106,7 +106,7 @@ void CBapiFunction::BuildParameters(const BAPIFIELDINFO* fields, bool bDiscovere
                 throw kCreateFailure;
             }
             WQFSmartPointer<CBapiImpExp> param(pSimple);
-            if (sp.nType == BTYPE_INT)
+            if (sp.nType == BTYPE_INT || sp.nType == BTYPE_INT2 || sp.nType == BTYPE_INT1)
                 pSimple->Value() = 0;
             else if (!(bDiscovered && sp.nType == BTYPE_STRING))
                 pSimple->Value() = "";

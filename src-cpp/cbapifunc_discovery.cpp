@@ -111,6 +111,8 @@ BAPI_TYPE ScalarType(char exid)
     case 'P': case 'p': return BTYPE_BCD;
     case 'T': case 't': return BTYPE_TIME;
     case 'X': case 'x': return BTYPE_BYTE;
+    case 's': return BTYPE_INT2;
+    case 'b': return BTYPE_INT1;
     case 'g': return BTYPE_STRING;
     default: return BTYPE_CHAR;
     }
@@ -126,9 +128,18 @@ int FieldType(char exid)
     case 'P': case 'p': return BTYPE_BCD;
     case 'T': case 't': return BTYPE_TIME;
     case 'X': case 'x': return BTYPE_BYTE;
+    case 's': return BTYPE_INT2;
+    case 'b': return BTYPE_INT1;
     case 'L': case 'l': return 17;   // a nested structure
     default: return BTYPE_CHAR;
     }
+}
+
+// The small integers have the size of their type whatever length the partner reports: the data
+// model reads and writes them as 2 and 1 bytes, so a shorter field would be read past its end.
+long SizedLength(int nType, long nReported)
+{
+    return nType == BTYPE_INT2 ? 2 : nType == BTYPE_INT1 ? 1 : nReported;
 }
 
 bool IsTable(char paramClass) { return paramClass == 'T' || paramClass == 't'; }
@@ -360,7 +371,7 @@ void CBapiFunction::DiscoverInterface()
             SParameter& sp = sParams[nNextS++];
             sp.name = paramName;
             sp.nType = ScalarType(exid);
-            sp.nLength = static_cast<unsigned>(nIntLength);
+            sp.nLength = static_cast<unsigned>(SizedLength(sp.nType, nIntLength));
             if (sp.nLength == 0 && std::strcmp(paramName, "STREAM") != 0)
                 sp.nLength = 1;
             sp.nDirection = IsImport(paramClass) ? 0 : 1;
@@ -469,7 +480,7 @@ void CBapiFunction::DiscoverInterface()
                     Trace()->WriteFormat(4, "BAPI field parameter added ('%s')", info.name);
                 info.nColumn = static_cast<int>(ReadNumber(frow, kFldsPosition, 4)) - 1;
                 info.nType = FieldType(frow[kFldsExid]);
-                const long nFieldLength = ReadNumber(frow, kFldsIntLength, 6);
+                const long nFieldLength = SizedLength(info.nType, ReadNumber(frow, kFldsIntLength, 6));
                 if (nTabLength > static_cast<long>(cp.nLength) && IsCharacterLike(info.nType)) {
                     info.nLength = static_cast<int>(nFieldLength / 2);
                     if (TraceAt(10)) {

@@ -1,7 +1,12 @@
 #include "cbapiplatform.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 long CBapiPlatform_ProcessId()
 {
@@ -30,4 +35,19 @@ std::string CBapiPlatform_NativePath(const std::string& storedPath)
             ch = '/';
     }
     return path;
+}
+
+bool CBapiPlatform_Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+void CBapiPlatform_Notice(const std::string& line)
+{
+    const char* quiet = getenv("VORLINKEX_QUIET");
+    if (quiet != NULL && strcmp(quiet, "1") == 0)
+        return;
+    std::string text = line + "\n";
+    fputs(text.c_str(), stderr);
 }

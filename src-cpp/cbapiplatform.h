@@ -18,4 +18,11 @@ std::string CBapiPlatform_CTime();
 // A path kept with backslashes as separators, in the form the platform opens.
 std::string CBapiPlatform_NativePath(const std::string& storedPath);
 
+// Whether something exists at the path (a file the library would read).
+bool CBapiPlatform_Exists(const std::string& path);
+
+// One line for whoever runs the process, on its standard error (the debugger channel on
+// Windows), unless VORLINKEX_QUIET=1: how the library says that it ignored a setting.
+void CBapiPlatform_Notice(const std::string& line);
+
 #endif  // VORLINKEX_SRC_CBAPIPLATFORM_H

@@ -235,9 +235,12 @@ void CBapiTrace::OpenFile()
 
     // Owner-only unless the trace mode setting says otherwise; a link planted at the name, or
     // anything but a regular file, is refused and tracing stays off as for an unwritable file.
-    m_FP = vxfiles::OpenOwnerFile(path, vxfiles::WriteMode::kTruncate, NULL, vxfiles::TraceFileMode());
+    std::string why;
+    m_FP = vxfiles::OpenOwnerFile(path, vxfiles::WriteMode::kTruncate, &why, vxfiles::TraceFileMode());
     if (m_FP != NULL)
         strcpy(m_szFilePath, path.c_str());
+    else
+        CBapiPlatform_Notice("vorlinkex: cannot open the trace file " + path + ": " + why);
 }
 
 void CBapiTrace::MakeDirectories()

@@ -4,6 +4,8 @@
 #include <wqf/I18NString.h>
 #include <wqf/WQFThread.h>
 
+#include "../figure.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -29,7 +31,7 @@ double nanosPerCall(long calls, Fn fn) {
 }
 
 void report(const char* figure, double value, const char* unit, double baseline) {
-    std::printf("%s: %.1f %s; baseline: %.1f %s; ratio: %.2f\n", figure, value, unit, baseline, unit, value / baseline);
+    vxbench::PrintFigureLine(figure, value, baseline, unit, 1);
 }
 
 }  // namespace

@@ -165,16 +165,11 @@ BENCHMARK(TableCellMemcpy);
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--help") {
-            std::printf("Usage: bench_datamodel [benchmark options]\n"
-                        "Measures packing and unpacking a 15-digit packed number with 2 decimals, assigning and\n"
-                        "reading a 30-character CHAR field and reading a cell of a table row, each against its\n"
-                        "baseline, and prints one summary line per figure.\n"
-                        "Google Benchmark options (--benchmark_min_time=..., --benchmark_filter=...) apply.\n");
-            return 0;
-        }
-    }
+    if (vxbench::AskedForHelp(argc, argv, "bench_datamodel",
+                              "Measures packing and unpacking a 15-digit packed number with 2 decimals, assigning and\n"
+                              "reading a 30-character CHAR field and reading a cell of a table row, each against its\n"
+                              "baseline, and prints one summary line per figure.\n"))
+        return 0;
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -23,6 +23,7 @@
 #include <vorlinkex/cbapifunc.h>
 #include <vorlinkex/cbapisimp.h>
 
+#include "bench_sandbox.h"
 #include "summary_reporter.h"
 
 namespace {
@@ -34,19 +35,11 @@ RFC_HANDLE g_hConnection = 0;
 
 bool StartSandbox(const char* program)
 {
-    std::optional<std::filesystem::path> config = vxsandbox::FindDefaultConfig(program);
-    if (!config) {
-        std::fprintf(stderr, "bench_function: no sandbox configuration found\n");
+    g_sandbox = vxbench::StartSandbox(program, "bench_function");
+    if (!g_sandbox)
         return false;
-    }
-    vxsandbox::SandboxOptions options;
-    options.port = 0;
-    g_sandbox.reset(new vxsandbox::Sandbox(vxsandbox::SandboxConfig::Load(*config), options));
-    g_sandbox->Start();
-    const std::string connect = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(g_sandbox->port()) +
-                                " CLIENT=001 USER=DEMO PASSWD=Welcome1 LANG=E";
     RFC_ERROR_INFO_EX error;
-    g_hConnection = RfcOpenEx(connect.c_str(), &error);
+    g_hConnection = RfcOpenEx(vxbench::SampleUserConnectString(*g_sandbox).c_str(), &error);
     if (g_hConnection == 0) {
         std::fprintf(stderr, "bench_function: cannot connect to the sandbox: %s\n", error.message);
         return false;
@@ -159,17 +152,12 @@ double Micro(const SummaryReporter& r, const std::string& name)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--help") {
-            std::printf("Usage: bench_function [benchmark options]\n"
-                        "Starts the sandbox on a loopback port and measures an end-to-end call of\n"
-                        "STFC_CONNECTION against a raw 64-byte TCP round trip, the discovery of a module\n"
-                        "with one structure and one table, and building BAPI_USER_GET_DETAIL from the\n"
-                        "catalogue. Prints one summary line per figure.\n"
-                        "Google Benchmark options (--benchmark_min_time=..., --benchmark_filter=...) apply.\n");
-            return 0;
-        }
-    }
+    if (vxbench::AskedForHelp(argc, argv, "bench_function",
+                              "Starts the sandbox on a loopback port and measures an end-to-end call of\n"
+                              "STFC_CONNECTION against a raw 64-byte TCP round trip, the discovery of a module\n"
+                              "with one structure and one table, and building BAPI_USER_GET_DETAIL from the\n"
+                              "catalogue. Prints one summary line per figure.\n"))
+        return 0;
     if (!StartSandbox(argv[0]))
         return 1;
     benchmark::Initialize(&argc, argv);
@@ -182,8 +170,7 @@ int main(int argc, char** argv)
 
     const double call = Micro(reporter, "CallStfcConnection/real_time");
     const double tcp = Micro(reporter, "RawTcpRoundTrip/real_time");
-    std::printf("CallReceive of STFC_CONNECTION: %.1f us; baseline: %.1f us; ratio: %.2f\n", call, tcp,
-                tcp > 0 ? call / tcp : 0.0);
+    vxbench::PrintFigureLine("CallReceive of STFC_CONNECTION", call, tcp, "us", 1);
     std::printf("discovery of one structure and one table: %.1f us\n",
                 Micro(reporter, "DiscoverOneStructureOneTable/real_time"));
     std::printf("building BAPI_USER_GET_DETAIL: %.1f us\n",

@@ -87,15 +87,10 @@ BENCHMARK(StdioLine);
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--help") {
-            std::printf("Usage: bench_trace [benchmark options]\n"
-                        "Measures a trace call site with tracing off and one written trace line with tracing\n"
-                        "on, each against its baseline, and prints one summary line per figure.\n"
-                        "Google Benchmark options (--benchmark_min_time=..., --benchmark_filter=...) apply.\n");
-            return 0;
-        }
-    }
+    if (vxbench::AskedForHelp(argc, argv, "bench_trace",
+                              "Measures a trace call site with tracing off and one written trace line with tracing\n"
+                              "on, each against its baseline, and prints one summary line per figure.\n"))
+        return 0;
     char pattern[] = "/tmp/vxbench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         std::perror("bench_trace: cannot create a scratch directory");

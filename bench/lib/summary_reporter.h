@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../figure.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -29,11 +31,25 @@ public:
     std::vector<std::string> errors;
 };
 
-// Times in nanoseconds; the ratio is 0 without a baseline.
+// Prints "Usage: <program> [benchmark options]", the description and the options every benchmark
+// takes, when an argument is --help; true when it did.
+inline bool AskedForHelp(int argc, char** argv, const char* program, const char* description)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help") {
+            std::printf("Usage: %s [benchmark options]\n%s"
+                        "Google Benchmark options (--benchmark_min_time=..., --benchmark_filter=...) apply.\n",
+                        program, description);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Times in nanoseconds.
 inline void PrintFigure(const char* figure, double value, double baseline)
 {
-    std::printf("%s: %.2f ns; baseline: %.2f ns; ratio: %.2f\n", figure, value, baseline,
-                baseline > 0 ? value / baseline : 0.0);
+    PrintFigureLine(figure, value, baseline, "ns", 2);
 }
 
 }  // namespace vxbench

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "../figure.h"
 #include "rfc/rfc.h"
 #include "rfc/server.h"
 #include "socket.h"
@@ -113,8 +114,7 @@ int main(int argc, char** argv) {
   server.stop();
   const double raw = RawRoundTripUs(rounds);
   const double call = MedianUs(callUs), polled = MedianUs(pollUs);
-  std::printf("call round trip (RfcCallReceive, median): %.1f us; baseline: %.1f us; ratio: %.2f\n", call, raw, call / raw);
-  std::printf("call round trip (RfcCall+RfcListen+RfcReceive, median): %.1f us; baseline: %.1f us; ratio: %.2f\n",
-              polled, raw, polled / raw);
+  vxbench::PrintFigureLine("call round trip (RfcCallReceive, median)", call, raw, "us", 1);
+  vxbench::PrintFigureLine("call round trip (RfcCall+RfcListen+RfcReceive, median)", polled, raw, "us", 1);
   return 0;
 }

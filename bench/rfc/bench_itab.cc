@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "../figure.h"
 #include "rfc/rfc.h"
 
 namespace {
@@ -32,8 +33,7 @@ double Best(std::size_t rows, F&& run) {
 }
 
 void Report(const char* figure, double value, double baseline) {
-  std::printf("%s: %.2f ns/row; baseline: %.2f ns/row; ratio: %.2f\n", figure, value, baseline,
-              value / baseline);
+  vxbench::PrintFigureLine(figure, value, baseline, "ns/row", 2);
 }
 
 // Keeps the compiler from dropping reads whose result is otherwise unused.

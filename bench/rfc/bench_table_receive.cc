@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "../figure.h"
 #include "rfc/rfc.h"
 #include "rfc/server.h"
 #include "socket.h"
@@ -143,12 +144,12 @@ int main(int argc, char** argv) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
 
-  std::printf("table receive rate (%ld rows of %u bytes): %.0f MB/s; baseline: %.0f MB/s; ratio: %.2f\n", rows,
-              kRowLength, rfcRate, rawRate, rfcRate / rawRate);
-  std::printf("peak resident memory: %.0f MB; baseline: %.0f MB; ratio: %.2f\n", peakMb, bytes / 1e6,
-              peakMb / (bytes / 1e6));
-  std::printf("table receive rate (%ld rows of %u bytes; baseline: raw TCP into fresh memory of the table's size): "
-              "%.0f MB/s; baseline: %.0f MB/s; ratio: %.2f\n",
-              rows, kRowLength, rfcRate, freshRate, rfcRate / freshRate);
+  const std::string figure =
+      "table receive rate (" + std::to_string(rows) + " rows of " + std::to_string(kRowLength) + " bytes)";
+  vxbench::PrintFigureLine(figure.c_str(), rfcRate, rawRate, "MB/s", 0);
+  vxbench::PrintFigureLine("peak resident memory", peakMb, bytes / 1e6, "MB", 0);
+  const std::string fresh = "table receive rate (" + std::to_string(rows) + " rows of " + std::to_string(kRowLength) +
+                            " bytes; baseline: raw TCP into fresh memory of the table's size)";
+  vxbench::PrintFigureLine(fresh.c_str(), rfcRate, freshRate, "MB/s", 0);
   return 0;
 }

@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vxrfc::ConnectParams again;
     if (!vxrfc::ParseConnectString(described, &again, &error)) std::abort();
     if (again.given != params.given) std::abort();
-    vxrfc::CheckTarget(params, &error);
+    static_cast<void>(vxrfc::CheckTarget(params, &error));
   } else if (error.empty() || error.size() > 2048) {
     std::abort();
   }
 
   std::vector<vxrfc::IniPair> pairs;
-  vxrfc::ParseIniEntry(text, "fuzz.ini", "BIN", &pairs, &error);
+  static_cast<void>(vxrfc::ParseIniEntry(text, "fuzz.ini", "BIN", &pairs, &error));
   return 0;
 }

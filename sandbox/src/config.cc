@@ -34,7 +34,8 @@ SandboxConfig SandboxConfig::Load(const std::filesystem::path& file) {
   const Json& j = *doc;
   r.OnlyKeys(j, {"system_id", "system_number", "release", "kernel_release", "host", "unicode", "code_page",
                  "users_file", "repository", "ticket_key", "ticket_lifetime_seconds",
-                 "persist_passwords"}, "");
+                 "persist_passwords", "idle_timeout_seconds", "handshake_timeout_seconds",
+                 "logon_failures_before_lock", "logon_user_lock_max_seconds"}, "");
   auto member = [&](const char* key, auto check, const char* what, std::string* out) {
     auto v = r.String(j, key, key);
     if (!v) return;
@@ -77,6 +78,24 @@ SandboxConfig SandboxConfig::Load(const std::filesystem::path& file) {
     if (*life < 1 || *life > 7 * 24 * 3600)
       r.Problem("ticket_lifetime_seconds", "must be 1 to 604800 seconds");
     else c.ticketLifetime = std::chrono::seconds(*life);
+  }
+  auto seconds = [&](const char* key, long long min, long long max, std::chrono::seconds* out) {
+    if (!j.contains(key)) return;
+    if (auto v = r.Integer(j, key, key)) {
+      if (*v < min || *v > max)
+        r.Problem(key, "must be " + std::to_string(min) + " to " + std::to_string(max) + " seconds");
+      else
+        *out = std::chrono::seconds(*v);
+    }
+  };
+  seconds("idle_timeout_seconds", 0, 7 * 24 * 3600, &c.idleTimeout);
+  seconds("handshake_timeout_seconds", 1, 300, &c.handshakeTimeout);
+  seconds("logon_user_lock_max_seconds", 1, 3600, &c.logonUserLockMax);
+  if (j.contains("logon_failures_before_lock")) {
+    if (auto n = r.Integer(j, "logon_failures_before_lock", "logon_failures_before_lock")) {
+      if (*n < 1 || *n > 100) r.Problem("logon_failures_before_lock", "must be 1 to 100");
+      else c.logonFailuresBeforeLock = static_cast<int>(*n);
+    }
   }
   if (auto persist = r.Boolean(j, "persist_passwords", "persist_passwords")) c.persistPasswords = *persist;
   if (!problems.empty()) throw LoadError(problems);

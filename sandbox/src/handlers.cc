@@ -358,7 +358,9 @@ std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox) {
   AddBasisHandlers(sandbox, &handlers);
   AddProgramHandlers(sandbox, &handlers);
   AddNumberHandlers(sandbox, &handlers);
-  AddMdProviderHandlers(sandbox, &handlers), AddMdDatasetHandlers(sandbox, &handlers);
+  AddMdProviderHandlers(sandbox, &handlers);
+  AddMdDatasetHandlers(sandbox, &handlers);
+  AddClientHandlers(sandbox, &handlers);
   return handlers;
 }
 

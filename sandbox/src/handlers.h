@@ -32,6 +32,8 @@ void AddBasisHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* han
 void AddProgramHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 // The number conversion test module.
 void AddNumberHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
+// The echo module of the client API's tests and tour.
+void AddClientHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers);
 
 // True when the CHAR import was sent and holds X.
 bool Flag(const rfc::CallContext& ctx, const char* name);

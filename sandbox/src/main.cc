@@ -2,12 +2,17 @@
 #include <vxsandbox/config.h>
 #include <vxsandbox/password_hash.h>
 #include <vxsandbox/sandbox.h>
+#include <vxsandbox/trace_line.h>
 #include <vxfiles/owner_files.h>
+
+#include <arpa/inet.h>
 
 #include <csignal>
 #include <filesystem>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <termios.h>
@@ -17,8 +22,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: vxsandbox [--config FILE] [--sysnr NN] [--port PORT] [--listen ADDR] [--trace]\n"
-    "                [--log FILE]\n"
+    "Usage: vxsandbox [--config FILE] [--sysnr NN] [--port PORT] [--listen ADDR]\n"
+    "                 [--allow-sample-credentials] [--trace] [--log FILE]\n"
     "       vxsandbox hash-password [--iterations N]\n"
     "\n"
     "Runs the sandbox partner system: an RFC server with a repository of dictionary\n"
@@ -30,6 +35,10 @@ constexpr char kUsage[] =
     "                  (default: the configuration's system number)\n"
     "  --port PORT     listen on this port instead; 0 picks a free port\n"
     "  --listen ADDR   address to listen on (default 127.0.0.1)\n"
+    "  --allow-sample-credentials\n"
+    "                  listen on an address other than loopback although the configuration\n"
+    "                  holds the shipped sample ticket key or sample users, whose passwords\n"
+    "                  are published; without it such a start is refused\n"
     "  --trace         write connections and calls to standard error\n"
     "  --log FILE      write the messages of standard error (and the trace) to FILE instead,\n"
     "                  appending; a new FILE is readable by its owner only (or as\n"
@@ -84,6 +93,37 @@ std::filesystem::path ProgramFile(const char* argv0) {
   return ec ? std::filesystem::path(argv0) : self;
 }
 
+// 127.0.0.0/8, ::1 and "localhost": only this machine can connect.
+bool IsLoopback(const std::string& address) {
+  if (address == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+std::string FileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return in ? text.str() : std::string();
+}
+
+// What of the configuration is the shipped sample (the default configuration's key and users):
+// "" when neither is.
+std::string SampleCredentials(const vxsandbox::SandboxConfig& config, const std::filesystem::path& program) {
+  const auto shipped = vxsandbox::FindDefaultConfig(program);
+  if (!shipped) return "";
+  const vxsandbox::SandboxConfig sample = vxsandbox::SandboxConfig::Load(*shipped);
+  const bool key = config.ticketKey == sample.ticketKey;
+  const std::string users = FileText(config.usersFile);
+  const bool sampleUsers = !users.empty() && users == FileText(sample.usersFile);
+  if (key && sampleUsers) return "the sample ticket key and the sample users";
+  if (key) return "the sample ticket key";
+  if (sampleUsers) return "the sample users";
+  return "";
+}
+
 int HashPasswordCommand(const std::vector<std::string>& args) {
   long iterations = vxsandbox::kDefaultPasswordIterations;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -116,6 +156,7 @@ int main(int argc, char** argv) {
   std::optional<long> port;
   std::optional<std::string> logFile;
   bool trace = false;
+  bool allowSample = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](const char* what) -> std::optional<std::string> {
@@ -140,6 +181,8 @@ int main(int argc, char** argv) {
       port = n;
     } else if (a == "--listen") {
       if (!(listen = value("ADDR")) || listen->empty()) return Fail("--listen needs an address");
+    } else if (a == "--allow-sample-credentials") {
+      allowSample = true;
     } else if (a == "--trace") {
       trace = true;
     } else if (a == "--log") {
@@ -179,8 +222,18 @@ int main(int argc, char** argv) {
     if (sysnr) config.systemNumber = *sysnr;
     vxsandbox::SandboxOptions options;
     if (listen) options.address = *listen;
+    if (!IsLoopback(options.address)) {
+      if (const std::string sample = SampleCredentials(config, ProgramFile(argv[0])); !sample.empty()) {
+        if (!allowSample)
+          return Fail("refusing to listen on " + options.address + " with " + sample +
+                      " of the shipped configuration: their passwords and key are published. Put your own "
+                      "in the configuration, or give --allow-sample-credentials to start anyway");
+        std::cerr << "vxsandbox: warning: listening on " << options.address << " with " << sample
+                  << " of the shipped configuration; anyone who can reach this address can log on\n";
+      }
+    }
     options.port = port ? static_cast<int>(*port) : -1;
-    if (trace) options.trace = [](std::string_view line) { std::cerr << line << "\n"; };
+    if (trace) options.trace = [](std::string_view line) { vxsandbox::WriteTraceLine(STDERR_FILENO, line); };
     vxsandbox::Sandbox sandbox(std::move(config), options);
     sandbox.Start();
     std::cerr << "vxsandbox: system " << sandbox.config().systemId << " listening on " << options.address << ":"

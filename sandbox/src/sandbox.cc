@@ -19,6 +19,23 @@ const std::string& DummyHash() {
   return hash;
 }
 
+// "host" of a peer named "host:port".
+std::string PeerAddress(const std::string& peer) {
+  const size_t colon = peer.rfind(':');
+  return colon == std::string::npos ? peer : peer.substr(0, colon);
+}
+
+bool IsLoopback(const std::string& address) {
+  return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
+// The key of the shipped sample configuration, which anybody can read.
+bool IsSampleTicketKey(const std::string& key) {
+  static const std::string sample =
+      DecodeHex("25f75beb348592740c801ca38aac461cf158fc650894310127e16b5ff333ec41").value_or(std::string());
+  return key == sample;
+}
+
 rfc::Direction DirectionOf(ParamClass cls) {
   switch (cls) {
     case ParamClass::kExport: return rfc::Direction::kExport;
@@ -36,6 +53,8 @@ Sandbox::Sandbox(SandboxConfig config, SandboxOptions options)
       repository_(Repository::Load(config_.repository)),
       users_(UserStore::Load(config_.usersFile)),
       tickets_(config_.ticketKey, config_.systemId, config_.ticketLifetime),
+      throttle_(ThrottleSettings{config_.logonFailuresBeforeLock, std::chrono::seconds(1),
+                                 config_.logonUserLockMax, std::chrono::minutes(5)}),
       olap_(std::make_unique<OlapService>(OlapModel::Load(config_.repository / "olap"))) {
   users_->PersistPasswords(config_.persistPasswords);
 }
@@ -151,7 +170,18 @@ rfc::LogonDecision Sandbox::Logon(const rfc::LogonRequest& request) const {
   std::string user = NormalisedName(request.user);
   if (!users_->HasClient(client))
     return rfc::LogonDecision::Refuse("Client " + client + " is not available in this system");
+  // A throttled attempt is refused before the password is hashed.
+  const std::string who = client + "/" + user;
+  const std::string address = PeerAddress(request.peer);
+  if (const auto wait = throttle_.refusedFor(who, address); wait.count() > 0) {
+    Trace("logon of " + who + " from " + address + " throttled");
+    return rfc::LogonDecision::Refuse("Too many failed logons; try again in " +
+                                      std::to_string((wait.count() + 999) / 1000) + " seconds");
+  }
   PasswordOutcome check = CheckPassword(client, user, request.password);
+  if (check.kind == PasswordOutcome::Kind::kWrongPassword) throttle_.failed(who, address);
+  else if (check.kind == PasswordOutcome::Kind::kAccepted || check.kind == PasswordOutcome::Kind::kMustChange)
+    throttle_.succeeded(who, address);
   switch (check.kind) {
     case PasswordOutcome::Kind::kAccepted: return rfc::LogonDecision::Accept();
     case PasswordOutcome::Kind::kMustChange: return rfc::LogonDecision::PasswordInitial();
@@ -160,6 +190,10 @@ rfc::LogonDecision Sandbox::Logon(const rfc::LogonRequest& request) const {
 }
 
 rfc::LogonDecision Sandbox::TicketLogon(const rfc::LogonRequest& request) const {
+  // Everybody has the sample key: tickets it signs are good only between programs of this machine.
+  if (IsSampleTicketKey(config_.ticketKey) && !IsLoopback(PeerAddress(request.peer)))
+    return rfc::LogonDecision::Refuse(
+        "The logon ticket is not valid: tickets signed with the sample key are accepted only from this machine");
   std::string why;
   std::optional<TicketIdentity> id = tickets_.Verify(request.ticket, TicketService::Clock::now(), &why);
   if (!id) return rfc::LogonDecision::Refuse("The logon ticket is not valid: " + why);
@@ -169,6 +203,9 @@ rfc::LogonDecision Sandbox::TicketLogon(const rfc::LogonRequest& request) const 
   std::optional<User> u = users_->Find(id->client, id->user);
   if (!u) return rfc::LogonDecision::Refuse("The logon ticket is not valid: its user no longer exists");
   if (u->locked) return rfc::LogonDecision::Refuse("User is locked. Please notify the person responsible");
+  // A ticket never stands in for a password that must be changed.
+  if (u->initialPassword)
+    return rfc::LogonDecision::Refuse("The password of user " + id->user + " must be changed; log on with it first");
   rfc::LogonDecision d = rfc::LogonDecision::Accept();
   d.user = id->user;
   d.client = id->client;
@@ -197,6 +234,8 @@ void Sandbox::Start() {
   o.attributes.kernelRelease = config_.kernelRelease;
   o.attributes.codePage = config_.codePage;
   o.attributes.bytesPerChar = config_.unicode ? 2 : 1;
+  // The repository, users and handlers keep their texts in UTF-8; the wire speaks code_page.
+  o.handlerCodePage = "4110";
   o.onLogon = [this](const rfc::LogonRequest& r) { return Logon(r); };
   o.onTicketLogon = [this](const rfc::LogonRequest& r) { return TicketLogon(r); };
   o.onPasswordChange = [this](const rfc::LogonRequest& r, std::string_view p) { return LogonPasswordChange(r, p); };
@@ -210,6 +249,8 @@ void Sandbox::Start() {
     olap_->EndSession(session.id);
   };
   o.maxConnections = kMaxConnections;
+  o.idleTimeout = config_.idleTimeout;
+  o.handshakeTimeout = config_.handshakeTimeout;
   server_ = std::make_unique<rfc::Server>(std::move(o));
   try {
     RegisterFunctions();

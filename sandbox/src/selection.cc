@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 namespace vxsandbox {
 
@@ -96,9 +95,65 @@ bool IsNumeric(AbapType t) {
          t == AbapType::kFloat;
 }
 
-bool ParseNumber(const std::string& s, double* out) {
-  if (s.empty()) return false;
-  return vxnumbers::ReadDouble(s.c_str(), out) == s.size();
+// Parentheses and NOT nest at most this deep.
+constexpr int kMaxNesting = 64;
+
+bool IsDigits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A decimal number held exactly: packed and integer values compare digit by digit, so that no
+// digit past a double's precision is lost.
+struct Decimal {
+  bool negative = false;
+  std::string whole;     // without leading zeros
+  std::string fraction;  // without trailing zeros
+
+  // [-]digits[.digits]; false for anything else (no exponent, no hex, no nan).
+  static bool Parse(std::string_view s, Decimal* out) {
+    Decimal d;
+    if (!s.empty() && s[0] == '-') {
+      d.negative = true;
+      s.remove_prefix(1);
+    }
+    const size_t point = s.find('.');
+    std::string_view whole = s.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : s.substr(point + 1);
+    if (whole.empty() || !IsDigits(whole) || !IsDigits(fraction) || (point != std::string_view::npos && fraction.empty()))
+      return false;
+    while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    d.whole = whole == "0" ? std::string() : std::string(whole);
+    d.fraction = std::string(fraction);
+    if (d.whole.empty() && d.fraction.empty()) d.negative = false;  // -0 is 0
+    *out = std::move(d);
+    return true;
+  }
+
+  static int Compare(const Decimal& a, const Decimal& b) {
+    if (a.negative != b.negative) return a.negative ? -1 : 1;
+    const int sign = a.negative ? -1 : 1;
+    if (a.whole.size() != b.whole.size()) return a.whole.size() < b.whole.size() ? -sign : sign;
+    if (const int c = a.whole.compare(b.whole); c != 0) return c < 0 ? -sign : sign;
+    if (const int c = a.fraction.compare(b.fraction); c != 0) return c < 0 ? -sign : sign;
+    return 0;
+  }
+};
+
+// A FLOAT literal: [-]digits[.digits][e[+-]digits], read without the process locale.
+bool ParseFloat(std::string_view s, double* out) {
+  std::string_view rest = s;
+  if (!rest.empty() && rest[0] == '-') rest.remove_prefix(1);
+  const size_t e = rest.find_first_of("eE");
+  Decimal mantissa;
+  if (!Decimal::Parse(rest.substr(0, e), &mantissa)) return false;
+  if (e != std::string_view::npos) {
+    std::string_view exponent = rest.substr(e + 1);
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.remove_prefix(1);
+    if (exponent.empty() || !IsDigits(exponent)) return false;
+  }
+  const std::string text(s);
+  return vxnumbers::ReadDouble(text.c_str(), out) == text.size();
 }
 
 }  // namespace
@@ -112,7 +167,8 @@ struct Selection::Node {
   const DictField* def = nullptr;
   Op op = Op::kEq;
   std::string literal;  // normalised for the field's type
-  double number = 0;
+  Decimal decimal;      // packed and integer fields
+  double floating = 0;  // FLOAT fields
 
   bool Eval(const std::vector<std::string>& row) const {
     switch (kind) {
@@ -133,10 +189,15 @@ struct Selection::Node {
       return op == Op::kLike ? m : !m;
     }
     int cmp;
-    if (IsNumeric(def->type)) {
+    if (def->type == AbapType::kFloat) {
+      // A stored value is what the repository accepted (inf included); an empty one is 0.
       double v = 0;
-      if (!ParseNumber(raw, &v)) v = 0;  // an empty value is the initial value 0
-      cmp = v < number ? -1 : v > number ? 1 : 0;
+      if (raw.empty() || vxnumbers::ReadDouble(raw.c_str(), &v) != raw.size()) v = 0;
+      cmp = v < floating ? -1 : v > floating ? 1 : 0;
+    } else if (IsNumeric(def->type)) {
+      Decimal v;
+      Decimal::Parse(raw, &v);  // an empty value stays the initial value 0
+      cmp = Decimal::Compare(v, decimal);
     } else {
       std::string value = Normalise(*def, raw);
       cmp = value.compare(literal);
@@ -202,22 +263,27 @@ class Parser {
   std::unique_ptr<Selection::Node> Or() { return Terms(Selection::Node::kOr, "OR", &Parser::And); }
   std::unique_ptr<Selection::Node> And() { return Terms(Selection::Node::kAnd, "AND", &Parser::Factor); }
   std::unique_ptr<Selection::Node> Factor() {
-    if (++depth_ > 64) Fail("the condition is nested too deeply");
     std::unique_ptr<Selection::Node> result;
     if (Word("NOT")) {
+      Nest();
       result = std::make_unique<Selection::Node>();
       result->kind = Selection::Node::kNot;
       result->children.push_back(Factor());
+      --depth_;
     } else if (pos_ < tokens_.size() && tokens_[pos_].kind == Token::kOpen) {
+      Nest();
       ++pos_;
       result = Or();
       if (pos_ >= tokens_.size() || tokens_[pos_].kind != Token::kClose) Fail("a \")\" is missing");
       ++pos_;
+      --depth_;
     } else {
       result = Comparison();
     }
-    --depth_;
     return result;
+  }
+  void Nest() {
+    if (++depth_ > kMaxNesting) Fail("the condition is nested too deeply");
   }
   std::unique_ptr<Selection::Node> Comparison() {
     if (pos_ >= tokens_.size()) Fail("a condition is missing");
@@ -253,7 +319,12 @@ class Parser {
       if (!IsCharacterLike(it->type)) Fail("LIKE needs a character field, and " + f.text + " is not one");
       n->literal = RightTrim(literal);
     } else if (IsNumeric(it->type)) {
-      if (!ParseNumber(literal, &n->number)) Fail("'" + literal + "' is not a number for " + f.text);
+      // The field's own rules: digits and decimals a packed field holds, an integer's range.
+      std::string why = CheckValue(*it, literal);
+      const bool parsed = it->type == AbapType::kFloat ? ParseFloat(literal, &n->floating)
+                                                        : Decimal::Parse(literal, &n->decimal);
+      if (why.empty() && !parsed) why = "is not a number";
+      if (!why.empty()) Fail("'" + literal + "' " + why + " for " + f.text);
     } else {
       std::string why = it->type == AbapType::kChar ? "" : CheckValue(*it, literal);
       if (!why.empty()) Fail("'" + literal + "' " + why + " for " + f.text);

@@ -100,8 +100,14 @@ std::optional<TicketIdentity> TicketService::Verify(std::string_view ticket, Clo
     return std::nullopt;
   }
   TicketIdentity id{parts[0], parts[1], std::stoll(parts[3])};
-  if (std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count() >= id.expiresAt) {
+  const int64_t nowSeconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  if (nowSeconds >= id.expiresAt) {
     SetWhy(why, "the ticket has expired");
+    return std::nullopt;
+  }
+  // No ticket this service issued outlives its lifetime; one that claims to was not issued here.
+  if (id.expiresAt > nowSeconds + lifetime_.count()) {
+    SetWhy(why, "its expiry lies beyond the ticket lifetime");
     return std::nullopt;
   }
   return id;

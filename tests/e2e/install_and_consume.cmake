@@ -23,10 +23,28 @@ if(CONFIG)
 endif()
 run_step("cmake --install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}" ${config_args})
 
-foreach(header vorlinkex/vorlinkex_export.h vorlinkex/cbapicore.h vorlinkex/cbapitrace.h wqf/WQFThrowable.h rfc/rfc.h)
+# The platform headers lie under the project's folder, where no other package's rfc/ or wqf/ can be.
+foreach(header vorlinkex/vorlinkex_export.h vorlinkex/cbapicore.h vorlinkex/cbapitrace.h
+        vorlinkex/platform/wqf/WQFThrowable.h vorlinkex/platform/rfc/rfc.h vorlinkex/platform/rfc/layout.h)
   if(NOT EXISTS "${prefix}/include/${header}")
     file(REMOVE_RECURSE "${SCRATCH_DIR}")
     message(FATAL_ERROR "the installed tree lacks include/${header}")
+  endif()
+endforeach()
+
+foreach(header wqf rfc)
+  if(EXISTS "${prefix}/include/${header}")
+    file(REMOVE_RECURSE "${SCRATCH_DIR}")
+    message(FATAL_ERROR "the installed tree puts ${header}/ straight into include/")
+  endif()
+endforeach()
+
+file(GLOB exported "${prefix}/lib*/cmake/vorlinkex/vorlinkexTargets*.cmake")
+foreach(file ${exported})
+  file(READ "${file}" text)
+  if(text MATCHES "vorlinkex_warnings|vxrfc_internal|vxfiles|-Werror")
+    file(REMOVE_RECURSE "${SCRATCH_DIR}")
+    message(FATAL_ERROR "the exported targets carry an internal target or flag: ${file}")
   endif()
 endforeach()
 

@@ -112,9 +112,10 @@ protected:
     std::map<std::string, std::string> Run(std::map<std::string, std::string> environment = {})
     {
         vxtest::MakeDirs(dir.file("run"));
-        for (const char* name : {"BAPI_TRACE", "BAPI_TRACE_PATH", "BAPI_TIME"})
+        for (const char* name : {"BAPI_TRACE", "BAPI_TRACE_PATH", "BAPI_TIME", "VORLINKEX_QUIET"})
             environment.emplace(name, "");
         vxtest::ChildResult result = vxtest::RunChildScenario("core", dir.file("run"), environment);
+        output = result.output;
         EXPECT_TRUE(result.finished) << result.output;
         EXPECT_EQ(0, result.exitCode) << result.output;
         std::map<std::string, std::string> report;
@@ -129,6 +130,7 @@ protected:
     }
 
     TempDir dir;
+    std::string output;  // of the last Run, standard error included
 };
 
 TEST_F(CoreStartup, WithoutFileOrEnvironmentDefaultsHold)
@@ -216,6 +218,52 @@ TEST_F(CoreStartup, BrokenFilesLeaveTheDefaults)
         EXPECT_EQ("200", r["maxWaitTime"]);
         EXPECT_EQ("0", r["traceLevel"]);
     }
+}
+
+// A file that is there but ignored, wholly or in part, says so on standard error and in the
+// trace; VORLINKEX_QUIET=1 keeps standard error clean.
+TEST_F(CoreStartup, IgnoredFilesAndElementsAreNamedOnStandardErrorAndInTheTrace)
+{
+    // The configuration is found from the working directory, and named as found.
+    const std::string file = dir.file("run/../configuration/vorlinkex.config.xml");
+    struct Case {
+        std::string body;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {"<VORLINKEXConfiguration version=\"1.0\">", "vorlinkex: configuration file " + file + " ignored: "},
+        {Configuration("", "OtherRoot"),
+         "vorlinkex: configuration file " + file + " ignored: it has no VORLINKEXConfiguration element\n"},
+        {Configuration("", "VORLINKEXConfiguration", "1.1"),
+         "vorlinkex: configuration file " + file + " ignored: version \"1.1\" is not 1.0\n"},
+        {Configuration("<maxWaitTime value=\"soon\"/>"),
+         "vorlinkex: configuration file " + file + ": element maxWaitTime ignored: \"soon\" is not a number\n"},
+        {Configuration("<maxWaitTme value=\"700\"/>"),
+         "vorlinkex: configuration file " + file + ": unknown element maxWaitTme ignored\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        WriteConfiguration(c.body);
+        Run();
+        EXPECT_THAT(output, HasSubstr(c.notice));
+        Run({{"VORLINKEX_QUIET", "1"}});
+        EXPECT_THAT(output, Not(HasSubstr("vorlinkex: ")));
+        std::map<std::string, std::string> r = Run({{"VORLINKEX_QUIET", "1"}, {"BAPI_TRACE", "1"}, {"BAPI_TRACE_PATH", dir.path()}});
+        EXPECT_THAT(ReadFile(r["traceFile"]), HasSubstr(">>> Warning: " + c.notice));
+    }
+    // No file at all is the normal case and says nothing.
+    std::remove(file.c_str());
+    Run();
+    EXPECT_THAT(output, Not(HasSubstr("vorlinkex: ")));
+}
+
+TEST_F(CoreStartup, TraceFileThatCannotBeOpenedIsNamed)
+{
+    vxtest::WriteFile(dir.file("blocked"), "a file where the trace directory should be");
+    Run({{"BAPI_TRACE", "1"}, {"BAPI_TRACE_PATH", dir.file("blocked") + "/inner"}});
+    EXPECT_THAT(output, HasSubstr("vorlinkex: cannot open the trace file " + dir.file("blocked") + "/inner/"));
+    Run({{"VORLINKEX_QUIET", "1"}, {"BAPI_TRACE", "1"}, {"BAPI_TRACE_PATH", dir.file("blocked") + "/inner"}});
+    EXPECT_THAT(output, Not(HasSubstr("vorlinkex: ")));
 }
 
 TEST_F(CoreStartup, InvalidContentsAreReportedWhenTracingRunsAlready)

@@ -18,6 +18,7 @@
 #include <vorlinkex/cbapiexception.h>
 #include <vorlinkex/cbapitls.h>
 
+#include "../files/file_checks.h"
 #include "func_partner.h"
 #include "support/rfc_parameter.h"
 #include "support/temp_dir.h"
@@ -255,8 +256,9 @@ TEST_F(ToolsTest, SearchGroupListing)
 
 // The files hold what the partner returned: never written through a link planted in their place,
 // and readable by their owner only, also when they replace a file that others could read.
-TEST_F(ToolsTest, ListingFilesAreOwnerOnlyAndNeverFollowLinks)
+TEST_F(ToolsTest, ListingAndOutputFilesAreOwnerOnlyAndNeverFollowLinks)
 {
+    vxfiletest::ScopedUmask umask(022);
     const std::string target = m_dir.file("elsewhere.txt");
     vxtest::WriteFile(target, "keep me\n");
     const std::string link = m_dir.file("link.txt");
@@ -282,6 +284,15 @@ TEST_F(ToolsTest, ListingFilesAreOwnerOnlyAndNeverFollowLinks)
 
     m_tools.SearchModule("Z_VX_TEST", nullptr, nullptr, m_dir.file("no/such/dir.txt").c_str());
     EXPECT_TRUE(vxtest::HasErrorBlock(Trace(), "CBapiTools::SearchModule", "Couldn't open/create output file!"));
+
+    // The output file of a temporary program is made the same way.
+    const std::string output = m_dir.file("program.txt");
+    m_tools.RunABAP("REPORT ZVX.\nWRITE 'x'.", nullptr, nullptr, nullptr, nullptr, output.c_str(), nullptr);
+    ASSERT_EQ(0, stat(output.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+    m_tools.RunABAP("REPORT ZVX.\nWRITE 'x'.", nullptr, nullptr, nullptr, nullptr, link.c_str(), nullptr);
+    EXPECT_TRUE(vxtest::HasErrorBlock(Trace(), "CBapiTools::RunABAP", "Couldn't write ABAP output into file !"));
+    EXPECT_EQ("keep me\n", vxtest::ReadFile(target));
 }
 
 TEST_F(ToolsTest, RunAbapInstallsLinesAndWritesTheOutput)

@@ -38,6 +38,22 @@ bool Contains(const std::vector<std::string>& rows, const std::string& value)
     return std::find(rows.begin(), rows.end(), value) != rows.end();
 }
 
+// The name of the ABAP exception that call raises, which its message names first; anything else is
+// described as it came.
+std::string RaisedKey(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const CBapiException& e) {
+        const std::string key = e.GetRfcKey().c_str();
+        const std::string message = e.GetRfcMessage().c_str();
+        if (key != "RFC_ABAP_EXCEPTION")
+            return "key " + key + ": " + message;
+        return message.substr(0, message.find(':'));
+    }
+    return "(none)";
+}
+
 class UserTest : public vxtest::TracedTest {
 protected:
     vxtest::SvcSandbox m_sb;
@@ -130,15 +146,15 @@ TEST_F(UserTest, LoginCheckRefusalsArriveAsExceptions)
     struct Refusal {
         const char* user;
         const char* password;
-    } refusals[] = {{"DEMO", "Wrong-Pass1"}, {"LOCKED", "Welcome1"}};
+        const char* exception;
+    } refusals[] = {{"DEMO", "Wrong-Pass1", "WRONG_PASSWORD"}, {"LOCKED", "Welcome1", "USER_LOCKED"}};
     for (const Refusal& r : refusals) {
         char exceptionName[32] = "stale";
-        try {
-            m_user.UserLoginCheck(r.user, r.password, nullptr, nullptr, 1, exceptionName, sizeof exceptionName);
-            ADD_FAILURE() << r.user << " passed";
-        } catch (const CBapiException& e) {
-            EXPECT_FALSE(e.GetRfcKey().empty()) << r.user;
-        }
+        EXPECT_EQ(r.exception, RaisedKey([&] {
+                      m_user.UserLoginCheck(r.user, r.password, nullptr, nullptr, 1, exceptionName,
+                                            sizeof exceptionName);
+                  }))
+            << r.user;
         EXPECT_STREQ("", exceptionName);
     }
 }
@@ -148,10 +164,15 @@ TEST_F(UserTest, ChangedPasswordLogsOn)
     EXPECT_TRUE(m_user.UserChangePassword("DEMO", "Welcome1", "Changed-42", nullptr, nullptr, 1, 0, nullptr, 0));
     EXPECT_NE(0u, m_sb.Open("DEMO", "Changed-42"));
     EXPECT_EQ(0u, m_sb.Open("DEMO", "Welcome1"));
-    EXPECT_THROW(m_user.UserChangePassword("DEMO", "Changed-42", "short", nullptr, nullptr, 1, 0, nullptr, 0),
-                 CBapiException);
-    EXPECT_THROW(m_user.UserChangePassword("DEMO", "Welcome1", "Another-43", nullptr, nullptr, 1, 0, nullptr, 0),
-                 CBapiException);
+    EXPECT_EQ("PASSWORD_NOT_ALLOWED", RaisedKey([&] {
+                  m_user.UserChangePassword("DEMO", "Changed-42", "short", nullptr, nullptr, 1, 0, nullptr, 0);
+              }));
+    EXPECT_EQ("WRONG_PASSWORD", RaisedKey([&] {
+                  m_user.UserChangePassword("DEMO", "Welcome1", "Another-43", nullptr, nullptr, 1, 0, nullptr, 0);
+              }));
+    EXPECT_EQ("USER_LOCKED", RaisedKey([&] {
+                  m_user.UserChangePassword("LOCKED", "Welcome1", "Another-43", nullptr, nullptr, 1, 0, nullptr, 0);
+              }));
     EXPECT_NE(0u, m_sb.Open("DEMO", "Changed-42"));
 }
 

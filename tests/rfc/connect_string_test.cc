@@ -109,7 +109,8 @@ TEST(ConnectString, ErrorsNameTheKey) {
   } cases[] = {
       {"TYPE=3 FOO=1", "unknown key FOO in connect string"},
       {"TYPE=3 lcheck=1 LCHECK=0", "key LCHECK given twice in connect string"},
-      {"TYPE=3 ASHOST", "malformed pair ASHOST in connect string: expected ASHOST=value"},
+      {"TYPE=3 ASHOST", "malformed pair at offset 7 in connect string: expected KEY=value"},
+      {"USER=DEMO Welcome1", "malformed pair at offset 10 in connect string: expected KEY=value"},
       {"TYPE=3 =x", "malformed pair at offset 7 in connect string: expected KEY=value"},
       {"TYPE=3 A-B=1", "malformed pair at offset 7 in connect string: expected KEY=value"},
       {"SYSNR=100", "invalid value \"100\" for SYSNR: expected two digits"},

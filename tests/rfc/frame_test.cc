@@ -62,25 +62,26 @@ TEST(FrameDecoder, RefusesHostileHeadersAndBodies) {
     const char* name;
     std::string bytes;
     const char* error;
+    DecodeStatus status;
   } cases[] = {
-      {"oversize", Frame(MessageType::kCall, 0, 0xffffffffu, ""), "exceeds the limit"},
-      {"just over", Frame(MessageType::kCall, 0, kMaxFramePayload + 1, ""), "exceeds the limit"},
-      {"unknown type", std::string("\x01\x00\x00\x00\x63\x00\x00\x00x", 9), "unknown message type"},
-      {"unknown flag", Frame(MessageType::kCall, 0x80, 0, ""), "unknown flags"},
-      {"reserved bits", std::string("\x00\x00\x00\x00\x06\x00\x01\x00", 8), "reserved"},
-      {"corrupt zlib", Frame(MessageType::kCall, kFlagDeflated, 8, std::string("\x10\x00\x00\x00garb", 8)), "corrupt"},
-      {"no zlib length", Frame(MessageType::kCall, kFlagDeflated, 2, "ab"), "without its length"},
-      {"inflates to other size", Frame(MessageType::kCall, kFlagDeflated, static_cast<uint32_t>(lying.size()), lying), "corrupt"},
-      {"inflation bomb", Frame(MessageType::kCall, kFlagDeflated, static_cast<uint32_t>(bomb.size()), bomb), "beyond the frame limit"},
-      {"type switch mid-message", Frame(MessageType::kCall, kFlagContinued, 1, "a") + Frame(MessageType::kReply, 0, 1, "b"), "inside a continued"},
+      {"oversize", Frame(MessageType::kCall, 0, 0xffffffffu, ""), "exceeds the limit", DecodeStatus::kTooLarge},
+      {"just over", Frame(MessageType::kCall, 0, kMaxFramePayload + 1, ""), "exceeds the limit", DecodeStatus::kTooLarge},
+      {"unknown type", std::string("\x01\x00\x00\x00\x63\x00\x00\x00x", 9), "unknown message type", DecodeStatus::kMalformed},
+      {"unknown flag", Frame(MessageType::kCall, 0x80, 0, ""), "unknown flags", DecodeStatus::kMalformed},
+      {"reserved bits", std::string("\x00\x00\x00\x00\x06\x00\x01\x00", 8), "reserved", DecodeStatus::kMalformed},
+      {"corrupt zlib", Frame(MessageType::kCall, kFlagDeflated, 8, std::string("\x10\x00\x00\x00garb", 8)), "corrupt", DecodeStatus::kMalformed},
+      {"no zlib length", Frame(MessageType::kCall, kFlagDeflated, 2, "ab"), "without its length", DecodeStatus::kMalformed},
+      {"inflates to other size", Frame(MessageType::kCall, kFlagDeflated, static_cast<uint32_t>(lying.size()), lying), "corrupt", DecodeStatus::kMalformed},
+      {"inflation bomb", Frame(MessageType::kCall, kFlagDeflated, static_cast<uint32_t>(bomb.size()), bomb), "beyond the frame limit", DecodeStatus::kMalformed},
+      {"type switch mid-message", Frame(MessageType::kCall, kFlagContinued, 1, "a") + Frame(MessageType::kReply, 0, 1, "b"), "inside a continued", DecodeStatus::kMalformed},
   };
   for (const auto& c : cases) {
     FrameDecoder d;
     d.feed(c.bytes);
     std::string error;
-    EXPECT_EQ(d.next(&error), DecodeStatus::kError) << c.name;
+    EXPECT_EQ(d.next(&error), c.status) << c.name;
     EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
-    EXPECT_EQ(d.next(&error), DecodeStatus::kError) << c.name << " stays failed";
+    EXPECT_EQ(d.next(&error), c.status) << c.name << " stays failed";
   }
   // A header alone or half a payload is not an error, only not yet a message.
   FrameDecoder d;

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -28,7 +30,13 @@ using rfc::net::Socket;
 
 std::string Message(MessageType type, const std::string& body) {
   std::string out;
-  AppendMessage(&out, type, body, false);
+  EXPECT_TRUE(AppendMessage(&out, type, body, false));
+  return out;
+}
+
+std::string Header(MessageType type, uint32_t length) {
+  std::string out;
+  AppendFrameHeader(&out, type, 0, length);
   return out;
 }
 
@@ -83,20 +91,39 @@ class FakeServer {
   std::thread thread_;
 };
 
+// Accepts hello and logon, answers the call with `answer` and closes.
+FakeServer::Script AnswerCall(const std::string& answer) {
+  return [answer](MessageType type, int, bool* close) {
+    if (type == MessageType::kHello) return HelloAckBytes();
+    if (type == MessageType::kLogon) return AcceptedLogon();
+    *close = true;
+    return type == MessageType::kCall ? answer : std::string();
+  };
+}
+
 TEST(HostileServer, BadFramesFailTheOpenClearly) {
   std::string oversize;
   AppendFrameHeader(&oversize, MessageType::kHelloAck, 0, 0xfffffff0u);
+  HelloAck wide;
+  wide.bytesPerChar = 3;
+  const std::string outOfRange = Message(MessageType::kHelloAck, Encode(wide));
+  std::string interleaved;
+  AppendFrameHeader(&interleaved, MessageType::kHelloAck, kFlagContinued, 1);
+  interleaved += "x";
+  AppendFrameHeader(&interleaved, MessageType::kLogonAck, 0, 0);
   const struct {
     const char* name;
     std::string answer;
     const char* key;
   } cases[] = {
       {"oversize", oversize, "RFC_FRAME_TOO_LARGE"},
+      {"another type inside a continued message", interleaved, "RFC_PROTOCOL"},
       {"garbage", std::string("HTTP/1.1 400 Bad Request\r\n\r\n"), "RFC_PROTOCOL"},
       {"cut short", HelloAckBytes().substr(0, 11), "RFC_CLOSED"},
       {"wrong message", AcceptedLogon(), "RFC_PROTOCOL"},
       {"truncated body", Message(MessageType::kHelloAck, "\x01"), "RFC_PROTOCOL"},
       {"error frame", Message(MessageType::kError, Encode(ErrorMessage{8, "RFC_LIMIT", "too many connections"})), "RFC_LIMIT"},
+      {"3 bytes per character", outOfRange, "RFC_PROTOCOL"},
   };
   for (const auto& c : cases) {
     FakeServer fake([&](MessageType, int, bool* close) {
@@ -140,6 +167,21 @@ TEST(HostileServer, BadRepliesEndTheCallNotTheProcess) {
     PutVarint64(&body, 1ull << 62);
     hugeRows = Message(MessageType::kReply, body);
   }
+  std::string compressedReply;
+  {
+    ReplyHeader r;
+    r.callId = 1;
+    r.message = std::string(8000, 'c');
+    EXPECT_TRUE(AppendMessage(&compressedReply, MessageType::kReply, Encode(r), true));
+  }
+  std::string continuedRows;
+  {
+    std::string first, second;
+    AppendTableData(&first, 0, std::string(10, 'r'), false);
+    AppendTableData(&second, 0, std::string(10, 'r'), false);
+    first[5] = static_cast<char>(kFlagContinued);
+    continuedRows = first + second;
+  }
   const struct {
     const char* name;
     std::string answer;
@@ -150,14 +192,11 @@ TEST(HostileServer, BadRepliesEndTheCallNotTheProcess) {
       {"more rows than announced", reply(2, 10) + overflowing, RFC_FAILURE, "RFC_PROTOCOL"},
       {"closed mid-table", reply(3, 10) + data, RFC_CLOSED, "RFC_CLOSED"},
       {"reply to another call", Message(MessageType::kReply, Encode(ReplyHeader{9, ReplyStatus::kOk, "", "", {}, {}})), RFC_FAILURE, "RFC_PROTOCOL"},
+      {"compressed though not agreed", compressedReply, RFC_FAILURE, "RFC_PROTOCOL"},
+      {"rows in continued frames", reply(2, 10) + continuedRows, RFC_FAILURE, "RFC_PROTOCOL"},
   };
   for (const auto& c : cases) {
-    FakeServer fake([&](MessageType type, int, bool* close) {
-      if (type == MessageType::kHello) return HelloAckBytes();
-      if (type == MessageType::kLogon) return AcceptedLogon();
-      *close = true;
-      return type == MessageType::kCall ? c.answer : std::string();
-    });
+    FakeServer fake(AnswerCall(c.answer));
     const RFC_HANDLE h = rfctest::OpenOrFail(fake.connectString());
     RFC_TABLE tables[] = {{"T", 1, RFCTYPE_CHAR, 10, nullptr, RFC_ITMODE_BYREFERENCE},
                           {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
@@ -228,6 +267,188 @@ TEST(HostileClient, ServerSurvivesAndKeepsServing) {
   const RFC_HANDLE h = rfctest::OpenOrFail(server.connectString("USER=ALICE PASSWD=secret"));
   EXPECT_EQ(RfcCallReceive(h, "Z_WHOAMI", nullptr, nullptr, nullptr, nullptr), RFC_OK);
   RfcClose(h);
+}
+
+// A partner that answers hello and logon, then holds the call unanswered until it goes.
+class SilentPartner {
+ public:
+  SilentPartner()
+      : fake_([this](MessageType type, int, bool* close) {
+          if (type == MessageType::kHello) return HelloAckBytes();
+          if (type == MessageType::kLogon) return AcceptedLogon();
+          released_.wait();
+          *close = true;
+          return std::string();
+        }) {}
+  ~SilentPartner() { release_.set_value(); }
+  std::string connectString(const std::string& extra) const { return fake_.connectString() + " " + extra; }
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+  FakeServer fake_;
+};
+
+TEST(HostileServer, SilentOrStallingPartnerEndsInTimeout) {
+  const auto reply = [](uint64_t rows) {
+    ReplyHeader r;
+    r.callId = 1;
+    r.tables.push_back(WireTableHeader{"T", 10, nullptr, rows});
+    return Message(MessageType::kReply, Encode(r));
+  };
+  std::string oneRow;
+  AppendTableData(&oneRow, 0, std::string(10, 'r'), false);
+  const struct {
+    const char* name;
+    std::string answer;
+  } cases[] = {
+      {"silent", ""},
+      {"stalls mid-frame", Header(MessageType::kReply, 100) + "0123456789"},
+      {"stalls mid-table", reply(3) + oneRow},
+  };
+  for (const auto& c : cases) {
+    // The answer goes out as it is, and the partner then says nothing more.
+    SilentPartner silent;
+    FakeServer stalling([&](MessageType type, int, bool*) {
+      if (type == MessageType::kHello) return HelloAckBytes();
+      if (type == MessageType::kLogon) return AcceptedLogon();
+      return type == MessageType::kCall ? c.answer : std::string();
+    });
+    const RFC_HANDLE h = rfctest::OpenOrFail(c.answer.empty() ? silent.connectString("REPLY_TIMEOUT=1")
+                                                              : stalling.connectString() + " REPLY_TIMEOUT=1");
+    RFC_TABLE tables[] = {{"T", 1, RFCTYPE_CHAR, 10, ItCreate("T", 10, 0, 0), RFC_ITMODE_BYREFERENCE},
+                          {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
+    const auto start = Clock::now();
+    EXPECT_EQ(RfcCallReceive(h, "Z_ANY", nullptr, nullptr, tables, nullptr), RFC_FAILURE) << c.name;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << c.name;
+    EXPECT_EQ(rfctest::LastErrorKey(), "RFC_TIMEOUT") << c.name << ": " << rfctest::LastErrorMessage();
+    EXPECT_EQ(ItFill(tables[0].ithandle), 0u) << c.name << ": no partial rows";
+    EXPECT_EQ(RfcIsValidHandle(h, nullptr), RFC_CLOSED) << c.name;
+    ItDelete(tables[0].ithandle);
+    RfcClose(h);
+  }
+}
+
+// Ends the wait of another thread in RfcCallReceive from this one, once that thread waits.
+void WaitUntilReceiving(RFC_HANDLE h) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (RfcCancel(h, RFC_CANCEL_SOFT) != RFC_CANCELED && Clock::now() < deadline) std::this_thread::yield();
+}
+
+TEST(HostileServer, CloseOrHardCancelFromAnotherThreadSaysSo) {
+  const struct {
+    const char* name;
+    std::function<void(RFC_HANDLE)> end;
+    const char* says;
+  } cases[] = {
+      {"RfcClose", [](RFC_HANDLE h) { RfcClose(h); }, "closed by RfcClose"},
+      {"hard cancel", [](RFC_HANDLE h) { RfcCancel(h, RFC_CANCEL_HARD); }, "closed by a hard cancel"},
+  };
+  for (const auto& c : cases) {
+    SilentPartner partner;
+    const RFC_HANDLE h = rfctest::OpenOrFail(partner.connectString("REPLY_TIMEOUT=60"));
+    std::string key, message;
+    RFC_RC rc = RFC_OK;
+    std::thread waiter([&] {
+      rc = RfcCallReceive(h, "Z_ANY", nullptr, nullptr, nullptr, nullptr);
+      key = rfctest::LastErrorKey();
+      message = rfctest::LastErrorMessage();
+    });
+    WaitUntilReceiving(h);
+    c.end(h);
+    waiter.join();
+    EXPECT_EQ(rc, RFC_CLOSED) << c.name;
+    EXPECT_EQ(key, "RFC_CLOSED") << c.name;
+    EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
+    RfcClose(h);
+  }
+}
+
+TEST(HostileServer, SoftCancelFromAnotherThreadEndsTheWait) {
+  rfctest::LoopbackServer server;
+  const RFC_HANDLE h = rfctest::OpenOrFail(server.connectString("USER=ALICE PASSWD=secret"));
+  int32_t ms = 20000;
+  RFC_PARAMETER exporting[] = {{"I_MS", 4, RFCTYPE_INT, 4, &ms}, {nullptr, 0, 0, 0, nullptr}};
+  RFC_RC rc = RFC_OK;
+  std::string key;
+  const auto start = Clock::now();
+  std::thread waiter([&] {
+    rc = RfcCallReceive(h, "Z_SLOW", exporting, nullptr, nullptr, nullptr);
+    key = rfctest::LastErrorKey();
+  });
+  WaitUntilReceiving(h);
+  waiter.join();
+  EXPECT_EQ(rc, RFC_CANCELED);
+  EXPECT_EQ(key, "RFC_CANCELED");
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(server.cancelledCalls.load(), 1);
+  // The connection goes on serving.
+  EXPECT_EQ(RfcCallReceive(h, "Z_WHOAMI", nullptr, nullptr, nullptr, nullptr), RFC_OK) << rfctest::LastErrorMessage();
+  RfcClose(h);
+}
+
+TEST(HostileServer, ValuesThatDoNotConvertFailTheReceiveNamingTheField) {
+  const auto scalar = [](const char* name, rfc::FieldType type, uint32_t length, uint32_t decimals, std::string data) {
+    WireValue v;
+    v.name = name;
+    v.field = rfc::Field{name, type, 0, length, decimals};
+    v.data = std::move(data);
+    return v;
+  };
+  int32_t minusFive = -5;
+  const std::string minusFiveBytes(reinterpret_cast<const char*>(&minusFive), 4);
+  // Rows of ECHO_STRUCT with one more field, so that each row is converted field by field.
+  auto wider = std::make_shared<rfc::Layout>(rfc::Layout::Natural(
+      "ECHO_WIDER", {{"NAME", rfc::FieldType::kChar, 0, 10, 0},
+                     {"QTY", rfc::FieldType::kInt, 0, 4, 0},
+                     {"PRICE", rfc::FieldType::kBcd, 0, 6, 2},
+                     {"DAY", rfc::FieldType::kDate, 0, 8, 0},
+                     {"RATE", rfc::FieldType::kFloat, 0, 8, 0},
+                     {"EXTRA", rfc::FieldType::kChar, 0, 1, 0}}));
+  std::string goodRow(wider->length(), '\0'), badRow;
+  std::memcpy(goodRow.data() + wider->find("PRICE")->offset, "\x00\x00\x00\x00\x10\x0c", 6);
+  badRow = goodRow;
+  std::memcpy(badRow.data() + wider->find("PRICE")->offset, "\xff\xff\xff\xff\xff\xff", 6);
+  const auto tableReply = [&](const std::string& rows, uint64_t count) {
+    ReplyHeader r;
+    r.callId = 1;
+    r.tables.push_back(WireTableHeader{"ROWS", wider->length(), wider, count});
+    std::string out = Message(MessageType::kReply, Encode(r));
+    AppendTableData(&out, 0, rows, false);
+    return out;
+  };
+  const auto valueReply = [](WireValue v) {
+    ReplyHeader r;
+    r.callId = 1;
+    r.values.push_back(std::move(v));
+    return Message(MessageType::kReply, Encode(r));
+  };
+  const struct {
+    const char* name;
+    std::string answer;
+    const char* field;
+  } cases[] = {
+      {"invalid packed nibbles", valueReply(scalar("E_P", rfc::FieldType::kBcd, 3, 0, "\xff\xff\xff")), "E_P"},
+      {"integer cut to CHAR 1", valueReply(scalar("E_C", rfc::FieldType::kInt, 4, 0, minusFiveBytes)), "E_C"},
+      {"invalid packed in a row", tableReply(goodRow + badRow, 2), "PRICE"},
+  };
+  for (const auto& c : cases) {
+    FakeServer fake(AnswerCall(c.answer));
+    const RFC_HANDLE h = rfctest::OpenOrFail(fake.connectString());
+    char packed[3] = {}, text[1] = {'?'};
+    RFC_PARAMETER importing[] = {{"E_P", 3, RFCTYPE_BCD, 3, packed},
+                                 {"E_C", 3, RFCTYPE_CHAR, 1, text},
+                                 {nullptr, 0, 0, 0, nullptr}};
+    RFC_TABLE tables[] = {{"ROWS", 4, rfctest::EchoStructType(), 40, ItCreate("ROWS", 40, 0, 0), RFC_ITMODE_BYREFERENCE},
+                          {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
+    EXPECT_EQ(RfcCallReceive(h, "Z_ANY", nullptr, importing, tables, nullptr), RFC_FAILURE) << c.name;
+    EXPECT_EQ(rfctest::LastErrorKey(), "RFC_CONVERSION_FAILURE") << c.name << ": " << rfctest::LastErrorMessage();
+    EXPECT_NE(rfctest::LastErrorMessage().find(c.field), std::string::npos) << c.name << ": " << rfctest::LastErrorMessage();
+    EXPECT_EQ(text[0], '?') << c.name;
+    EXPECT_EQ(ItFill(tables[0].ithandle), 0u) << c.name << ": no partial rows";
+    ItDelete(tables[0].ithandle);
+    RfcClose(h);
+  }
 }
 
 }  // namespace

@@ -2,17 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "rfc/rfc.h"
+#include "rfc/layout.h"
 #include "type_registry.h"
 
 namespace {
 
-using vxrfc::Layout;
+using rfc::Field;
+using rfc::FieldType;
+using rfc::Layout;
 using vxrfc::TypeRegistry;
 
 struct LayoutCase {
@@ -32,14 +36,13 @@ TEST_P(NaturalLayout, OffsetsAndLengthFollowAlignment) {
   RFC_TYPEHANDLE handle = 0;
   ASSERT_EQ(RFC_OK, RfcInstallStructure("LAYOUT", c.fields.data(),
                                         static_cast<unsigned>(c.fields.size()), &handle));
-  const Layout* layout = TypeRegistry::Instance().Find(handle);
+  const std::shared_ptr<const Layout> layout = TypeRegistry::Instance().Find(handle);
   ASSERT_NE(nullptr, layout);
-  EXPECT_EQ("LAYOUT", layout->name);
-  EXPECT_EQ(handle, layout->handle);
-  EXPECT_EQ(c.length, layout->length);
-  ASSERT_EQ(c.offsets.size(), layout->fields.size());
+  EXPECT_EQ("LAYOUT", layout->name());
+  EXPECT_EQ(c.length, layout->length());
+  ASSERT_EQ(c.offsets.size(), layout->fields().size());
   for (std::size_t i = 0; i < c.offsets.size(); ++i) {
-    EXPECT_EQ(c.offsets[i], layout->fields[i].offset) << layout->fields[i].name;
+    EXPECT_EQ(c.offsets[i], layout->fields()[i].offset) << layout->fields()[i].name;
   }
 }
 
@@ -83,6 +86,9 @@ TEST(InstallStructure, RefusesBadFieldsNamingThem) {
       {{{nullptr, RFCTYPE_CHAR, 1, 0}}, "structure S, field 1: name must have 1 to 30 characters"},
       {{{"A", RFCTYPE_CHAR, 1, 0}, {"A", RFCTYPE_CHAR, 1, 0}},
        "structure S: field A given twice"},
+      // Field names travel and are matched without case: a and A are one name.
+      {{{"a", RFCTYPE_CHAR, 1, 0}, {"A", RFCTYPE_CHAR, 1, 0}},
+       "structure S: field A given twice"},
   };
   for (const Case& c : cases) {
     RFC_TYPEHANDLE handle = 12345;
@@ -118,8 +124,8 @@ TEST(InstallStructure, SameDefinitionSharesAHandleOtherLayoutGetsItsOwn) {
   EXPECT_NE(first, renamed);
   EXPECT_GE(first, vxrfc::kFirstStructureHandle) << "never a type code";
   EXPECT_NE(0x7FFFFFFFu, first);
-  EXPECT_EQ(72u, TypeRegistry::Instance().Find(first)->length);
-  EXPECT_EQ(80u, TypeRegistry::Instance().Find(changed)->length);
+  EXPECT_EQ(72u, TypeRegistry::Instance().Find(first)->length());
+  EXPECT_EQ(80u, TypeRegistry::Instance().Find(changed)->length());
 }
 
 TEST(TypeRegistry, TypeCodesAndUnknownHandlesHaveNoLayout) {
@@ -144,8 +150,8 @@ TEST(TypeRegistry, ConcurrentInstallsAgreeOnHandles) {
                                      {"G", RFCTYPE_INT, 4, 0}};
         RFC_TYPEHANDLE handle = 0;
         if (RfcInstallStructure(name.c_str(), fields, 2, &handle) != RFC_OK) ++failures;
-        const Layout* layout = TypeRegistry::Instance().Find(handle);
-        if (layout == nullptr || layout->name != name) ++failures;
+        const std::shared_ptr<const Layout> layout = TypeRegistry::Instance().Find(handle);
+        if (layout == nullptr || layout->name() != name) ++failures;
         seen[t][k] = handle;
       }
     });
@@ -155,23 +161,36 @@ TEST(TypeRegistry, ConcurrentInstallsAgreeOnHandles) {
   for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[0], seen[t]) << "thread " << t;
 }
 
-TEST(CheckLayout, RefusesPartnerLayoutsThatDoNotFit) {
-  Layout layout;
-  layout.name = "P";
-  layout.length = 8;
-  layout.fields = {{"A", RFCTYPE_CHAR, 0, 4, 0}, {"B", RFCTYPE_INT, 4, 4, 0}};
-  std::string error;
-  EXPECT_TRUE(vxrfc::CheckLayout(layout, &error)) << error;
+// A partner's layout comes with its own offsets: the same model checks it.
+TEST(PartnerLayout, RefusesLayoutsThatDoNotFit) {
+  const auto refusal = [](std::vector<Field> fields, uint32_t length) {
+    Layout layout;
+    std::string error;
+    return Layout::Make("P", std::move(fields), length, &layout, &error) ? std::string() : error;
+  };
+  const Field a{"A", FieldType::kChar, 0, 4, 0};
+  EXPECT_EQ("", refusal({a, {"B", FieldType::kInt, 4, 4, 0}}, 8));
+  EXPECT_EQ("layout P, field B: overlaps field A", refusal({a, {"B", FieldType::kInt, 2, 4, 0}}, 8));
+  EXPECT_EQ("layout P, field A: overlaps field B", refusal({{"B", FieldType::kInt, 2, 4, 0}, a}, 8));
+  EXPECT_EQ("layout P, field B: lies outside the record of 8 bytes", refusal({a, {"B", FieldType::kInt, 6, 4, 0}}, 8));
+  EXPECT_EQ("layout P, field B: lies outside the record of 8 bytes",
+            refusal({a, {"B", FieldType::kInt, 0xfffffffeu, 4, 0}}, 8))
+      << "an offset that overflows";
+  EXPECT_EQ("layout P, field A: duplicate name", refusal({a, {"a", FieldType::kChar, 4, 4, 0}}, 8));
+  EXPECT_EQ("layout P, field S: type not allowed in a record", refusal({{"S", FieldType::kString, 0, 4, 0}}, 8));
+  EXPECT_EQ("layout P: record too long", refusal({a}, rfc::kMaxRecordLength + 1));
+}
 
-  layout.fields[1].offset = 2;
-  EXPECT_FALSE(vxrfc::CheckLayout(layout, &error));
-  EXPECT_EQ("structure P, field B: offset 2 does not fit the record", error);
-
-  layout.fields[1].offset = 6;
-  EXPECT_FALSE(vxrfc::CheckLayout(layout, &error)) << "ends past the record";
-
-  layout.fields[1].offset = static_cast<std::size_t>(-2);
-  EXPECT_FALSE(vxrfc::CheckLayout(layout, &error)) << "offset that overflows";
+// One limit for a record, whoever makes it: an installed structure beyond it is refused at
+// once instead of failing every later call that uses it.
+TEST(InstallStructure, RecordLimitIsTheCodecs) {
+  const RFC_TYPE_ELEMENT big[] = {{"A", RFCTYPE_CHAR, rfc::kMaxRecordLength, 0}, {"B", RFCTYPE_CHAR, 1, 0}};
+  RFC_TYPEHANDLE handle = 0;
+  EXPECT_EQ(RFC_OK, RfcInstallStructure("BIG", big, 1, &handle));
+  EXPECT_EQ(RFC_INVALID_PARAMETER, RfcInstallStructure("BIGGER", big, 2, &handle));
+  RFC_ERROR_INFO_EX info{};
+  RfcLastErrorEx(&info);
+  EXPECT_STREQ("structure BIGGER is longer than 16777216 bytes", info.message);
 }
 
 }  // namespace

@@ -43,13 +43,18 @@ TEST(Config, RelativePathsFollowTheFileNotTheWorkingDirectory) {
   EXPECT_EQ(c.repository, dir.path() / "etc" / "repo");
   EXPECT_TRUE(c.unicode);
   EXPECT_EQ(c.ticketLifetime, std::chrono::seconds(60));
+  // Limits not given keep their defaults.
+  EXPECT_EQ(c.idleTimeout, std::chrono::seconds(3600));
+  EXPECT_EQ(c.handshakeTimeout, std::chrono::seconds(5));
+  EXPECT_EQ(c.logonFailuresBeforeLock, 5);
 }
 
 TEST(Config, EveryBadMemberIsNamed) {
   TempDir dir;
   auto file = dir.Write("c.json", R"({"system_id": "sbx", "release": "7.40", "kernel_release": "753",
     "host": "h", "unicode": "yes", "code_page": "1100", "users_file": "u.json", "repository": "r",
-    "ticket_key": "0011", "ticket_lifetime_seconds": 0, "colour": "red"})");
+    "ticket_key": "0011", "ticket_lifetime_seconds": 0, "colour": "red", "idle_timeout_seconds": -1,
+    "handshake_timeout_seconds": 0, "logon_failures_before_lock": 0, "logon_user_lock_max_seconds": 7200})");
   try {
     SandboxConfig::Load(file);
     FAIL() << "loaded";
@@ -58,7 +63,11 @@ TEST(Config, EveryBadMemberIsNamed) {
     for (const char* expected : {"unknown member \"colour\"", "system_id: \"sbx\" is not three upper-case",
                                  "release: \"7.40\" is not a release", "unicode: \"unicode\" must be true or false",
                                  "ticket_key: must have at least 32 hexadecimal digits",
-                                 "ticket_lifetime_seconds: must be 1 to 604800 seconds"})
+                                 "ticket_lifetime_seconds: must be 1 to 604800 seconds",
+                                 "idle_timeout_seconds: must be 0 to 604800 seconds",
+                                 "handshake_timeout_seconds: must be 1 to 300 seconds",
+                                 "logon_failures_before_lock: must be 1 to 100",
+                                 "logon_user_lock_max_seconds: must be 1 to 3600 seconds"})
       EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(text.find("0011"), std::string::npos) << "the key is echoed";
   }

@@ -115,12 +115,16 @@ TEST_F(Logon, ForgedAndExpiredTicketsAreRefused) {
   forged[10] = forged[10] == 'A' ? 'B' : 'A';
   TicketService otherKey(std::string(32, 'x'), "SBX", std::chrono::seconds(3600));
   auto longAgo = TicketService::Clock::now() - std::chrono::hours(24);
+  // Signed with the right key but holding far longer than the system lets a ticket hold.
+  TicketService overlong(sandbox_->config().ticketKey, sandbox_->config().systemId, std::chrono::hours(24 * 365));
   struct Case { std::string ticket; const char* why; } cases[] = {
       {forged, "The logon ticket is not valid"},
       {otherKey.Issue("DEMO", "001"), "the signature does not hold"},
       {sandbox_->tickets().Issue("DEMO", "001", longAgo), "the ticket has expired"},
       {sandbox_->tickets().Issue("GHOST", "001"), "its user no longer exists"},
       {sandbox_->tickets().Issue("LOCKED", "001"), "User is locked"},
+      {overlong.Issue("DEMO", "001"), "its expiry lies beyond the ticket lifetime"},
+      {sandbox_->tickets().Issue("NEWUSER", "001"), "must be changed"},
   };
   for (const Case& k : cases) {
     Connection c(sandbox_.ConnectString("CLIENT=001 MYSAPSSO2=" + k.ticket));
@@ -130,6 +134,21 @@ TEST_F(Logon, ForgedAndExpiredTicketsAreRefused) {
   }
   Connection otherClient(sandbox_.ConnectString("CLIENT=000 MYSAPSSO2=" + good));
   EXPECT_FALSE(otherClient);
+}
+
+TEST_F(Logon, WrongPasswordsThrottleTheUserBeforeAnyPasswordCheck) {
+  for (int i = 0; i < 5; ++i) {
+    Connection wrong(sandbox_.ConnectString("CLIENT=001 USER=DEMO PASSWD=wrong" + std::to_string(i)));
+    ASSERT_FALSE(wrong);
+    EXPECT_NE(std::string(wrong.error().message).find("Name or password is incorrect"), std::string::npos);
+  }
+  // Even the right password is refused for now, and no other user is.
+  Connection right(sandbox_.ConnectString());
+  EXPECT_FALSE(right);
+  EXPECT_NE(std::string(right.error().message).find("Too many failed logons; try again in"), std::string::npos)
+      << right.error().message;
+  Connection other(sandbox_.ConnectString("CLIENT=001 USER=LOCKED PASSWD=Welcome1"));
+  EXPECT_NE(std::string(other.error().message).find("User is locked"), std::string::npos) << other.error().message;
 }
 
 TEST(LogonTrace, NamesUsersButNeverPasswordsOrTickets) {

@@ -143,6 +143,22 @@ TEST(Program, SystemNumberAndAddressChooseWhereItListens) {
   EXPECT_TRUE(served) << "no system number of the ones tried could listen";
 }
 
+TEST(Program, SampleCredentialsStayOnLoopbackUnlessAllowed) {
+  Program refused({"--config", kConfig, "--port", "0", "--listen", "0.0.0.0"});
+  EXPECT_EQ(refused.Wait(), 2);
+  const std::string why = refused.Errors();
+  EXPECT_NE(why.find("vxsandbox: refusing to listen on 0.0.0.0 with the sample ticket key and the sample users"),
+            std::string::npos) << why;
+
+  Program allowed({"--config", kConfig, "--port", "0", "--listen", "0.0.0.0", "--allow-sample-credentials"});
+  EXPECT_FALSE(allowed.ReadLine().empty());
+  kill(allowed.pid(), SIGTERM);
+  EXPECT_EQ(allowed.Wait(), 0);
+  const std::string warned = allowed.Errors();
+  EXPECT_NE(warned.find("vxsandbox: warning: listening on 0.0.0.0 with the sample ticket key and the sample users"),
+            std::string::npos) << warned;
+}
+
 TEST(Program, FindsTheDefaultConfiguration) {
   Program p({"--port", "0"});
   EXPECT_FALSE(p.ReadLine().empty());

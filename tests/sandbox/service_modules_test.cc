@@ -459,11 +459,15 @@ TEST_F(PersistedPasswords, SymbolicLinkIsNotWrittenThrough) {
   std::filesystem::path real = dir_.path() / "real-users.json";
   std::filesystem::rename(usersFile_, real);
   std::filesystem::create_symlink(real, usersFile_);
+  auto contents = [&] { return std::string(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(real)), {}); };
+  const std::string before = contents();
   RunningSandbox sb(config);
   std::string exception;
   EXPECT_EQ(Change(sb, "Through-link1", &exception), RFC_EXCEPTION);
   EXPECT_EQ(exception, "INTERNAL_ERROR");
   EXPECT_TRUE(std::filesystem::is_symlink(usersFile_));
+  EXPECT_EQ(contents(), before) << "the link's target is left byte for byte";
+  EXPECT_EQ(FolderEntries(), (std::set<std::string>{"users.json", "real-users.json"})) << "no temporary file is left";
   EXPECT_TRUE(Connection(sb.ConnectString())) << "the old password still holds";
 }
 

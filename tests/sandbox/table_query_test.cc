@@ -92,13 +92,47 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_pair(V{"( STATUS = 'O'"}, "selection line 1: a \")\" is missing"),
         std::make_pair(V{"STATUS = 'O' AND"}, "selection line 1: a condition is missing"),
         std::make_pair(V{"AMOUNT LIKE '1%'"}, "selection line 1: LIKE needs a character field, and AMOUNT is not one"),
-        std::make_pair(V{"AMOUNT > 'lots'"}, "selection line 1: 'lots' is not a number for AMOUNT"),
+        std::make_pair(V{"AMOUNT > 'lots'"}, "selection line 1: 'lots' is not a decimal number for AMOUNT"),
+        // Number literals follow the field's own type: no nan, hex or exponent in a packed field,
+        // no more decimals than it holds, no fraction in an integer.
+        std::make_pair(V{"AMOUNT = 'nan'"}, "selection line 1: 'nan' is not a decimal number for AMOUNT"),
+        std::make_pair(V{"AMOUNT > '0x10'"}, "selection line 1: '0x10' is not a decimal number for AMOUNT"),
+        std::make_pair(V{"AMOUNT > '1e3'"}, "selection line 1: '1e3' is not a decimal number for AMOUNT"),
+        std::make_pair(V{"AMOUNT > '1.005'"}, "selection line 1: '1.005' has more than 2 decimals for AMOUNT"),
+        std::make_pair(V{"QUANTITY > '2.5'"}, "selection line 1: '2.5' is not a whole number for QUANTITY"),
         std::make_pair(V{"ORDER_DATE = '2024-01-05'"}, "selection line 1: '2024-01-05' is not a date YYYYMMDD for ORDER_DATE"),
         std::make_pair(V{"'O' = STATUS"}, "selection line 1: a field name is expected, not \"O\"")));
 
-TEST(Selection, DeepNestingIsRefused) {
-  std::string deep(100, '(');
-  EXPECT_THROW(OrderIds({deep + "STATUS = 'O'"}), ReadTableError);
+TEST(Selection, NestingUpToTheDocumentedLimit) {
+  const auto nested = [](int depth) {
+    return std::string(depth, '(') + "STATUS = 'O'" + std::string(depth, ')');
+  };
+  EXPECT_EQ(OrderIds({nested(64)}), (V{"3", "4", "7", "9"}));
+  EXPECT_EQ(OrderIds({std::string(63, '(') + "NOT STATUS <> 'O'" + std::string(63, ')')}), (V{"3", "4", "7", "9"}));
+  EXPECT_THROW(OrderIds({nested(65)}), ReadTableError);
+  EXPECT_THROW(OrderIds({nested(100000)}), ReadTableError);
+}
+
+TEST(Selection, PackedNumbersCompareExactly) {
+  // 19 digits: beyond what a double holds, so neighbours must still differ.
+  const Structure s("ZBIG", "", {DictField{"BIG", AbapType::kPacked, 10, 2, ""}});
+  const struct {
+    const char* condition;
+    const char* value;
+    bool matches;
+  } cases[] = {
+      {"BIG = '12345678901234567.02'", "12345678901234567.01", false},
+      {"BIG < '12345678901234567.02'", "12345678901234567.01", true},
+      {"BIG = '12345678901234567.1'", "12345678901234567.10", true},
+      {"BIG = '-0'", "", true},
+      {"BIG > '-1.5'", "-1.25", true},
+      {"BIG < '-1.5'", "-10", true},
+      {"BIG = '007'", "7.00", true},
+  };
+  for (const auto& c : cases) {
+    const Selection selection = Selection::Parse({c.condition}, s);
+    EXPECT_EQ(selection.Matches({c.value}), c.matches) << c.condition << " on " << c.value;
+  }
 }
 
 TEST(Selection, LongChainsOfConditionsAreNotNested) {

@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,34 +43,20 @@ constexpr auto kConnectTimeout = std::chrono::seconds(10);
 constexpr auto kReplyTimeout = std::chrono::seconds(60);      // hello, logon, cleanup
 constexpr auto kCancelWait = std::chrono::milliseconds(500);  // RfcCancel waits this long for the ack
 constexpr auto kDrainTimeout = std::chrono::seconds(30);      // a later operation waits for the ack
+// How long a reply (its header and every row) may take unless REPLY_TIMEOUT says otherwise.
+constexpr auto kDefaultReplyTimeout = std::chrono::hours(1);
 
 std::atomic<RFC_PASSWORD_CHANGER> g_passwordChanger{nullptr};
 
-// Layouts of installed structures in the wire form, made once per handle.
-const rfc::Layout* WireLayout(RFC_TYPEHANDLE handle) {
-  static std::mutex mutex;
-  static std::unordered_map<RFC_TYPEHANDLE, std::unique_ptr<rfc::Layout>> cache;
-  const Layout* installed = TypeRegistry::Instance().Find(handle);
-  if (installed == nullptr) return nullptr;
-  std::lock_guard<std::mutex> lock(mutex);
-  auto& slot = cache[handle];
-  if (!slot) {
-    std::vector<rfc::Field> fields;
-    for (const Field& f : installed->fields)
-      fields.push_back(rfc::Field{f.name, static_cast<rfc::FieldType>(f.type), static_cast<uint32_t>(f.offset),
-                                  static_cast<uint32_t>(f.length), f.decimals});
-    slot = std::make_unique<rfc::Layout>(installed->name.substr(0, 30), std::move(fields),
-                                         static_cast<uint32_t>(installed->length));
-  }
-  return slot.get();
-}
+// The layout of an installed structure; null for a type code or an unknown handle.
+std::shared_ptr<const rfc::Layout> InstalledLayout(RFC_TYPEHANDLE handle) { return TypeRegistry::Instance().Find(handle); }
 
-std::string Upper(std::string_view s) { return rfc::wire::ToUpper(s); }
+using rfc::ToUpper;
 
 std::string RecordName(const char* name, unsigned nlen) {
   std::string n = nlen > 0 ? std::string(name, strnlen(name, nlen)) : std::string(name);
   while (!n.empty() && n.back() == ' ') n.pop_back();
-  return Upper(n);
+  return ToUpper(n);
 }
 
 void CopyText(char* dst, size_t size, std::string_view text) {
@@ -88,11 +76,11 @@ int ResolveService(const std::string& service) {
   return ntohs(static_cast<uint16_t>(found->s_port));
 }
 
+// The keys a partner's ERROR message may name; any other is reported as RFC_PROTOCOL.
 ErrorKey KeyOfPartnerError(std::string_view key) {
-  if (key == "RFC_VERSION") return ErrorKey::kVersion;
-  if (key == "RFC_LIMIT") return ErrorKey::kLimit;
-  if (key == "RFC_LOGON_FAILURE") return ErrorKey::kLogonFailure;
-  if (key == "RFC_CODEPAGE") return ErrorKey::kCodePage;
+  for (ErrorKey known : {ErrorKey::kVersion, ErrorKey::kLimit, ErrorKey::kLogonFailure, ErrorKey::kCodePage}) {
+    if (key == KeyText(known)) return known;
+  }
   return ErrorKey::kProtocol;
 }
 
@@ -114,30 +102,89 @@ class Connection {
   std::unique_ptr<rfc::wire::CodePageConverter> outbound;  // ours -> partner's
   std::unique_ptr<rfc::wire::CodePageConverter> inbound;   // partner's -> ours
 
-  std::mutex mutex;  // one operation at a time
+  // One operation at a time: every entry point holds it while it works on the connection, so
+  // it guards all of the connection but state_, which RfcIsValidHandle reads without it.
+  std::mutex mutex;
   rfc::net::WakeEvent listenWake;  // ends RfcListenWait early; signalled without the lock
-  std::atomic<State> state{State::kIdle};  // read without the lock by RfcIsValidHandle
-  uint32_t nextCallId = 1;
-  uint32_t callId = 0;
-  std::string callFunction;
-  RFC_TABLE* callTables = nullptr;
-  std::string exceptionName;
-  Clock::time_point drainDeadline;
+
+  State state() const { return state_; }
+  bool isBroken() const { return state_ == State::kBroken; }
+  uint32_t callId() const { return callId_; }
+  const std::string& callFunction() const { return callFunction_; }
+  RFC_TABLE* callTables() const { return callTables_; }
+
+  uint32_t takeCallId() { return nextCallId_++; }
+  // A call is on its way; RfcReceive (or a cancel) ends it.
+  void callSent(uint32_t id, std::string function, RFC_TABLE* tables) {
+    callId_ = id;
+    callFunction_ = std::move(function);
+    callTables_ = tables;
+    state_ = State::kCallSent;
+  }
+  void callEnded() { state_ = State::kIdle; }
+  // The name stays valid until the next call ends in an exception.
+  const char* callEndedInException(std::string name) {
+    exceptionName_ = std::move(name);
+    state_ = State::kIdle;
+    return exceptionName_.c_str();
+  }
+  // After a soft cancel: the abandoned reply is skipped until the partner confirms.
+  void startDraining() {
+    state_ = State::kDraining;
+    drainDeadline_ = Clock::now() + kDrainTimeout;
+  }
+
+  // RFC_OK when a call is running, else the failure of `operation` for a broken or idle one.
+  RFC_RC requireRunningCall(const char* operation) const {
+    if (isBroken()) return closedError(operation);
+    if (state_ != State::kCallSent)
+      return Fail(ErrorKey::kInvalidState, operation, "no call is running on connection " + std::to_string(handle));
+    return RFC_OK;
+  }
+
+  // A soft cancel sent by another thread while one waits for the reply (see CancelWhileWaiting).
+  std::mutex cancelMutex;
+  std::atomic<bool> cancelSent{false};
+  // Why the socket was shut down from this side, for the message the waiting thread gets.
+  enum class LocalClose { kNone, kClose, kHardCancel };
+  std::atomic<LocalClose> closedHere{LocalClose::kNone};
+
+  Clock::time_point replyDeadline() const {
+    return Clock::now() + (params.reply_timeout > 0 ? std::chrono::seconds(params.reply_timeout)
+                                                    : std::chrono::seconds(kDefaultReplyTimeout));
+  }
+  const char* closedWhy() const {
+    switch (closedHere.load()) {
+      case LocalClose::kClose: return "closed by RfcClose";
+      case LocalClose::kHardCancel: return "closed by a hard cancel";
+      case LocalClose::kNone: break;
+    }
+    return "the partner closed the connection";
+  }
 
   void trace(const std::string& line) const {
     if (params.trace) WriteRuntimeTrace(handle, line);
   }
 
-  RFC_RC broken(const char* operation, const std::string& why) {
-    state = State::kBroken;
+  // The connection is unusable from now on; a thread blocked in a read of it wakes up.
+  void markBroken() {
+    state_ = State::kBroken;
     socket.shutdown();
+  }
+
+  RFC_RC closedError(const char* operation) const {
+    return Fail(ErrorKey::kClosed, operation,
+                "connection " + std::to_string(handle) + " to " + target + " is closed");
+  }
+
+  RFC_RC broken(const char* operation, const std::string& why) {
+    markBroken();
     trace(std::string(operation) + ": connection lost: " + why);
     return Fail(ErrorKey::kClosed, operation, "connection " + std::to_string(handle) + " to " + target + " is closed: " + why);
   }
 
   RFC_RC protocolError(const char* operation, const std::string& why) {
-    state = State::kBroken;
-    socket.shutdown();
+    markBroken();
     trace(std::string(operation) + ": protocol error: " + why);
     return Fail(ErrorKey::kProtocol, operation, "malformed reply from " + target + ": " + why);
   }
@@ -157,29 +204,22 @@ class Connection {
     const ReadStatus st = reader->next(type, body, deadline, &error);
     switch (st) {
       case ReadStatus::kFrame: break;
-      case ReadStatus::kClosed: return broken(operation, "the partner closed the connection");
+      case ReadStatus::kClosed: return broken(operation, closedWhy());
       case ReadStatus::kTimeout:
-        state = State::kBroken;
-        socket.shutdown();
+        markBroken();
         return Fail(ErrorKey::kTimeout, operation, "no answer from " + target + " in time; connection closed");
-      case ReadStatus::kError:
-        if (error.rfind("receive failed", 0) == 0) {
-          state = State::kBroken;
-          socket.shutdown();
-          return Fail(ErrorKey::kIoError, operation, "from " + target + ": " + error);
-        }
-        if (error.rfind("frame of", 0) == 0) {
-          state = State::kBroken;
-          socket.shutdown();
-          return Fail(ErrorKey::kFrameTooLarge, operation, "from " + target + ": " + error);
-        }
-        return protocolError(operation, error);
+      case ReadStatus::kReceiveFailed:
+        markBroken();
+        return Fail(ErrorKey::kIoError, operation, "from " + target + ": " + error);
+      case ReadStatus::kTooLarge:
+        markBroken();
+        return Fail(ErrorKey::kFrameTooLarge, operation, "from " + target + ": " + error);
+      case ReadStatus::kMalformed: return protocolError(operation, error);
     }
     if (*type == MessageType::kError) {
       rfc::wire::ErrorMessage e;
       if (!rfc::wire::Decode(*body, &e, &error)) return protocolError(operation, error);
-      state = State::kBroken;
-      socket.shutdown();
+      markBroken();
       return Fail(KeyOfPartnerError(e.key), operation, "partner " + target + " reports: " + e.message);
     }
     return RFC_OK;
@@ -188,15 +228,15 @@ class Connection {
   // Skips the abandoned reply until the partner confirms the cancel. With a deadline it
   // returns RFC_OK when the time is up and the connection is still draining.
   RFC_RC drain(const char* operation, Clock::time_point deadline) {
-    while (state == State::kDraining) {
+    while (state_ == State::kDraining) {
       if (deadline != Clock::time_point::max()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0 || !reader->poll(left)) return RFC_OK;
       }
       MessageType type;
       std::string_view body;
-      if (const RFC_RC rc = read(operation, &type, &body, drainDeadline); rc != RFC_OK) {
-        if (Clock::now() >= drainDeadline)
+      if (const RFC_RC rc = read(operation, &type, &body, drainDeadline_); rc != RFC_OK) {
+        if (Clock::now() >= drainDeadline_)
           return Fail(ErrorKey::kTimeout, operation, "the cancelled call on " + target + " did not end; connection closed");
         return rc;
       }
@@ -204,7 +244,7 @@ class Connection {
         uint32_t id = 0;
         std::string error;
         if (!rfc::wire::DecodeCallId(body, &id, &error)) return protocolError(operation, error);
-        if (id == callId) state = State::kIdle;
+        if (id == callId_) state_ = State::kIdle;
       }
       // Everything else is the abandoned reply and its rows.
     }
@@ -213,12 +253,11 @@ class Connection {
 
   // Makes the connection ready for a new request.
   RFC_RC ready(const char* operation) {
-    if (state == State::kBroken)
-      return Fail(ErrorKey::kClosed, operation, "connection " + std::to_string(handle) + " to " + target + " is closed");
-    if (state == State::kCallSent)
+    if (state_ == State::kBroken) return closedError(operation);
+    if (state_ == State::kCallSent)
       return Fail(ErrorKey::kInvalidState, operation,
-                  "connection " + std::to_string(handle) + " is busy with a call of " + callFunction);
-    if (state == State::kDraining) {
+                  "connection " + std::to_string(handle) + " is busy with a call of " + callFunction_);
+    if (state_ == State::kDraining) {
       if (const RFC_RC rc = drain(operation, Clock::time_point::max()); rc != RFC_OK) return rc;
     }
     return ensureLoggedOn(operation);
@@ -226,6 +265,15 @@ class Connection {
 
   RFC_RC ensureLoggedOn(const char* operation);
   RFC_RC handshake(const char* operation);
+
+ private:
+  std::atomic<State> state_{State::kIdle};
+  uint32_t nextCallId_ = 1;
+  uint32_t callId_ = 0;
+  std::string callFunction_;
+  RFC_TABLE* callTables_ = nullptr;
+  std::string exceptionName_;
+  Clock::time_point drainDeadline_;
 };
 
 RFC_RC SetOwnCodePage(Connection& c, const std::string& codePage, const char* op);
@@ -265,6 +313,8 @@ RFC_RC Connection::handshake(const char* operation) {
   if (hello.version != rfc::wire::kProtocolVersion)
     return Fail(ErrorKey::kVersion, operation, target + " speaks protocol version " + std::to_string(hello.version));
   compress = params.wan_conn && (hello.features & rfc::wire::kFeatureCompression) != 0;
+  // A partner may compress only what it was allowed to.
+  reader->setLimits(rfc::net::FrameLimits{rfc::wire::kMaxFramePayload, true, compress});
   return RFC_OK;
 }
 
@@ -272,8 +322,8 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
   if (loggedOn) return RFC_OK;
   rfc::wire::Logon m;
   m.client = params.client;
-  m.user = params.toupper ? Upper(params.user) : params.user;
-  m.password = params.toupper ? Upper(params.passwd.value()) : params.passwd.value();
+  m.user = params.toupper ? ToUpper(params.user) : params.user;
+  m.password = params.toupper ? ToUpper(params.passwd.value()) : params.passwd.value();
   m.ticket = params.has(ConnectKey::kMySapSso2) ? params.mysapsso2.value() : std::string();
   m.language = params.lang;
   m.wantsTicket = params.getsso2;
@@ -309,10 +359,9 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
       return RFC_OK;
     }
     if (ack.outcome == rfc::wire::LogonOutcome::kRefused || round > 0) {
-      state = State::kBroken;
-      socket.shutdown();
+      markBroken();
       trace("logon refused: " + ack.message);
-      const std::string who = byTicket ? std::string("logon ticket") : "user " + Upper(params.user);
+      const std::string who = byTicket ? std::string("logon ticket") : "user " + ToUpper(params.user);
       return Fail(byTicket ? ErrorKey::kTicket : round > 0 ? ErrorKey::kPasswordChange : ErrorKey::kLogonFailure,
                   operation, "logon of " + who + " refused by " + target + ": " + ack.message);
     }
@@ -320,10 +369,9 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
     const bool initial = ack.outcome == rfc::wire::LogonOutcome::kPasswordInitial;
     RFC_PASSWORD_CHANGER changer = g_passwordChanger.load();
     if (changer == nullptr) {
-      state = State::kBroken;
-      socket.shutdown();
+      markBroken();
       return Fail(ErrorKey::kPasswordChange, operation,
-                  "the password of user " + Upper(params.user) + " is " + (initial ? "initial" : "expired") +
+                  "the password of user " + ToUpper(params.user) + " is " + (initial ? "initial" : "expired") +
                       " and must be changed, but no password changer is registered");
     }
     char fresh[RFC_PASSWORD_MAX_LENGTH + 1] = {};
@@ -333,16 +381,15 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
     newPassword.Assign(fresh);
     std::memset(fresh, 0, sizeof fresh);
     if (crc != RFC_OK || newPassword.empty()) {
-      state = State::kBroken;
-      socket.shutdown();
+      markBroken();
       return Fail(ErrorKey::kPasswordChange, operation,
-                  "the password of user " + Upper(params.user) + " must be changed and the password changer gave none");
+                  "the password of user " + ToUpper(params.user) + " must be changed and the password changer gave none");
     }
     std::string body2 = rfc::wire::EncodePasswordChange(newPassword.value());
     const bool ok = send(MessageType::kPasswordChange, body2, &error);
     std::fill(body2.begin(), body2.end(), '\0');
     if (!ok) return broken(operation, error);
-    trace("new password sent for user " + Upper(params.user));
+    trace("new password sent for user " + ToUpper(params.user));
   }
 }
 
@@ -374,19 +421,24 @@ RFC_RC BuildValues(Connection& c, const RFC_PARAMETER* list, std::vector<rfc::wi
         return Fail(ErrorKey::kInvalidParameter, "RfcCall", "parameter " + v.name + " has no value or length 0");
       if (v.field.type == rfc::FieldType::kBcd) v.field.decimals = 0;
       v.data.assign(static_cast<const char*>(p->addr), p->leng);
-      if (v.field.type == rfc::FieldType::kChar && c.outbound && c.outbound->active())
-        c.outbound->convertField(static_cast<const char*>(p->addr), p->leng, v.data.data(), p->leng);
-    } else if (const rfc::Layout* layout = WireLayout(p->type)) {
+      if (v.field.type == rfc::FieldType::kChar && c.outbound && c.outbound->active()) {
+        v.field.length = p->leng * c.outbound->widening();
+        v.data.resize(v.field.length);
+        c.outbound->convertField(static_cast<const char*>(p->addr), p->leng, v.data.data(), v.field.length);
+      }
+    } else if (const std::shared_ptr<const rfc::Layout> layout = InstalledLayout(p->type)) {
       if (p->leng != layout->length() || p->addr == nullptr)
         return Fail(ErrorKey::kInvalidParameter, "RfcCall",
                     "parameter " + v.name + ": length " + std::to_string(p->leng) + " differs from the " +
                         std::to_string(layout->length()) + " bytes of structure " + layout->name());
       v.kind = rfc::wire::ValueKind::kStructure;
-      v.layout = std::make_shared<rfc::Layout>(*layout);
+      v.layout = rfc::wire::WireLayout(layout, c.outbound.get());
       v.data.assign(static_cast<const char*>(p->addr), p->leng);
       if (c.outbound && c.outbound->active()) {
-        rfc::wire::RecordConverter conv(*layout, *layout, c.outbound.get());
-        conv.convert(static_cast<const char*>(p->addr), v.data.data(), &error);
+        v.data.assign(v.layout->length(), '\0');
+        rfc::wire::RecordConverter conv(*layout, *v.layout, c.outbound.get());
+        if (!conv.convert(static_cast<const char*>(p->addr), v.data.data(), &error))
+          return Fail(ErrorKey::kInvalidParameter, "RfcCall", "parameter " + v.name + ": " + error);
       }
     } else {
       return Fail(ErrorKey::kUnknownType, "RfcCall",
@@ -404,6 +456,8 @@ bool TakeValue(Connection& c, const rfc::wire::WireValue& v, RFC_PARAMETER* p, s
     if (p->addr == nullptr) return true;
     std::string text;
     if (v.kind == rfc::wire::ValueKind::kString) text = cp && cp->active() ? cp->convert(v.data) : v.data;
+    else if (v.kind == rfc::wire::ValueKind::kScalar && cp && cp->active() && v.field.type == rfc::FieldType::kChar)
+      text = cp->convertText(v.data.data(), v.data.size());
     else if (v.kind == rfc::wire::ValueKind::kScalar) text = rfc::FieldRef(v.field, const_cast<char*>(v.data.data())).text();
     else text = v.data;
     unsigned char* s = RfcAllocString(text.size());
@@ -417,7 +471,7 @@ bool TakeValue(Connection& c, const rfc::wire::WireValue& v, RFC_PARAMETER* p, s
   }
   if (p->addr == nullptr || p->leng == 0) return true;
   char* dst = static_cast<char*>(p->addr);
-  if (const rfc::Layout* layout = WireLayout(p->type)) {
+  if (const std::shared_ptr<const rfc::Layout> layout = InstalledLayout(p->type)) {
     if (p->leng != layout->length()) {
       *error = "parameter " + v.name + ": length differs from its structure";
       return false;
@@ -474,8 +528,8 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
     return Fail(ErrorKey::kInvalidParameter, op, "function name missing or longer than 30 characters");
   if (const RFC_RC rc = c.ready(op); rc != RFC_OK) return rc;
   rfc::wire::CallHeader call;
-  call.callId = c.nextCallId++;
-  call.function = Upper(function);
+  call.callId = c.takeCallId();
+  call.function = ToUpper(function);
   if (const RFC_RC rc = BuildValues(c, exporting, &call.values); rc != RFC_OK) return rc;
   std::vector<RowStore*> stores;
   std::vector<std::unique_ptr<RowStore>> converted;
@@ -491,22 +545,26 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
       return Fail(ErrorKey::kInvalidParameter, op,
                   "table " + h.name + ": row length " + std::to_string(t->leng) + " differs from its internal table");
     h.rowLength = t->leng;
-    const rfc::Layout* layout = t->type == RFCTYPE_CHAR ? nullptr : WireLayout(t->type);
+    const std::shared_ptr<const rfc::Layout> layout = t->type == RFCTYPE_CHAR ? nullptr : InstalledLayout(t->type);
     if (t->type != RFCTYPE_CHAR && layout == nullptr)
       return Fail(ErrorKey::kUnknownType, op, "table " + h.name + ": type " + std::to_string(t->type) + " is not an installed structure");
     if (layout != nullptr && layout->length() != t->leng)
       return Fail(ErrorKey::kInvalidParameter, op, "table " + h.name + ": row length differs from structure " + layout->name());
-    if (layout != nullptr) h.layout = std::make_shared<rfc::Layout>(*layout);
+    if (layout != nullptr) {
+      h.layout = rfc::wire::WireLayout(layout, c.outbound.get());
+      h.rowLength = h.layout->length();
+    }
     h.rows = store != nullptr ? store->size() : 0;
     if (layout != nullptr && store != nullptr && h.rows > 0 && c.outbound && c.outbound->active()) {
       // Character fields leave in the partner's code page.
-      auto copy = std::make_unique<RowStore>(h.name, t->leng);
-      rfc::wire::RecordConverter conv(*layout, *layout, c.outbound.get());
+      auto copy = std::make_unique<RowStore>(h.name, h.rowLength);
+      rfc::wire::RecordConverter conv(*layout, *h.layout, c.outbound.get());
       std::string error;
       for (size_t r = 0; r < store->size(); ++r) {
         void* dst = copy->Append();
         if (dst == nullptr) return Fail(ErrorKey::kNoMemory, op, "out of memory converting table " + h.name);
-        conv.convert(static_cast<const char*>(store->Row(r)), static_cast<char*>(dst), &error);
+        if (!conv.convert(static_cast<const char*>(store->Row(r)), static_cast<char*>(dst), &error))
+          return Fail(ErrorKey::kInvalidParameter, op, "table " + h.name + " line " + std::to_string(r + 1) + ": " + error);
       }
       store = copy.get();
       converted.push_back(std::move(copy));
@@ -523,10 +581,7 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
         !rfc::wire::SendTableRows(&c.socket, static_cast<uint32_t>(i), *stores[i], c.compress, &error))
       return c.broken(op, error);
   }
-  c.callId = call.callId;
-  c.callFunction = call.function;
-  c.callTables = tables;
-  c.state = Connection::State::kCallSent;
+  c.callSent(call.callId, call.function, tables);
   c.trace("RfcCall " + call.function + " (" + std::to_string(call.values.size()) + " parameters, " +
           std::to_string(call.tables.size()) + " tables)");
   return RFC_OK;
@@ -534,34 +589,39 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
 
 RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
   const char* op = "RfcReceive";
-  if (c.state == Connection::State::kBroken)
-    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(c.handle) + " to " + c.target + " is closed");
-  if (c.state != Connection::State::kCallSent)
-    return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(c.handle));
-  if (tables == nullptr) tables = c.callTables;
+  if (const RFC_RC rc = c.requireRunningCall(op); rc != RFC_OK) return rc;
+  if (tables == nullptr) tables = c.callTables();
   MessageType type;
   std::string_view body;
-  if (const RFC_RC rc = c.read(op, &type, &body, Clock::time_point::max()); rc != RFC_OK) return rc;
+  const Clock::time_point deadline = c.replyDeadline();
+  if (const RFC_RC rc = c.read(op, &type, &body, deadline); rc != RFC_OK) return rc;
   rfc::wire::ReplyHeader reply;
   std::string error;
+  if (type == MessageType::kCancelAck && c.cancelSent) {
+    uint32_t id = 0;
+    if (!rfc::wire::DecodeCallId(body, &id, &error) || id != c.callId())
+      return c.protocolError(op, error.empty() ? "cancel confirmed for another call" : error);
+    c.callEnded();
+    c.trace("RfcReceive " + c.callFunction() + ": cancelled");
+    return Fail(ErrorKey::kCanceled, op, "call of " + c.callFunction() + " cancelled");
+  }
   if (type != MessageType::kReply || !rfc::wire::Decode(body, &reply, &error))
     return c.protocolError(op, type != MessageType::kReply ? std::string("expected REPLY, got ") + rfc::wire::MessageTypeName(type) : error);
-  if (reply.callId != c.callId) return c.protocolError(op, "reply to another call");
+  if (reply.callId != c.callId()) return c.protocolError(op, "reply to another call");
   if (reply.status == rfc::wire::ReplyStatus::kAbapException) {
-    c.state = Connection::State::kIdle;
-    c.exceptionName = reply.key;
-    if (exception != nullptr) *exception = c.exceptionName.c_str();
-    c.trace("RfcReceive " + c.callFunction + ": exception " + reply.key);
+    const char* name = c.callEndedInException(reply.key);
+    if (exception != nullptr) *exception = name;
+    c.trace("RfcReceive " + c.callFunction() + ": exception " + reply.key);
     return Fail(ErrorKey::kAbapException, op,
                 reply.message.empty() || reply.message == reply.key ? reply.key : reply.key + ": " + reply.message);
   }
   if (reply.status == rfc::wire::ReplyStatus::kSystemFailure) {
-    c.state = Connection::State::kIdle;
-    c.trace("RfcReceive " + c.callFunction + ": system failure " + reply.key);
-    const std::string key = reply.key.empty() ? std::string("RFC_SYSTEM_FAILURE") : reply.key.substr(0, 32);
+    c.callEnded();
+    c.trace("RfcReceive " + c.callFunction() + ": system failure " + reply.key);
+    const std::string key = reply.key.empty() ? std::string(KeyText(ErrorKey::kSystemFailure)) : reply.key.substr(0, 32);
     return FailWith(RFC_ERROR_SYSTEM, key, RFC_SYS_EXCEPTION, op, reply.message);
   }
-  std::string valueError;
+  std::string valueError, tableError;
   for (RFC_PARAMETER* p = importing; p != nullptr && p->name != nullptr; ++p) {
     const std::string name = RecordName(p->name, p->nlen);
     for (const rfc::wire::WireValue& v : reply.values) {
@@ -569,31 +629,110 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
     }
   }
   rfc::wire::TableReceiver receiver(reply.tables, c.inbound.get());
+  std::vector<RowStore*> targeted;
+  std::vector<std::shared_ptr<const rfc::Layout>> layouts;  // held while the rows arrive
   for (size_t i = 0; i < reply.tables.size(); ++i) {
     for (RFC_TABLE* t = tables; t != nullptr && t->name != nullptr; ++t) {
       if (RecordName(t->name, t->nlen) != reply.tables[i].name || t->itmode == RFC_ITMODE_BYVALUE || t->leng == 0) continue;
       if (t->ithandle == nullptr) t->ithandle = ItCreate(reply.tables[i].name.c_str(), t->leng, 0, 0);
       RowStore* store = RowStore::FromHandle(t->ithandle);
       if (store == nullptr || store->row_length() != t->leng) {
-        if (valueError.empty()) valueError = "table " + reply.tables[i].name + ": no internal table of row length " + std::to_string(t->leng);
+        if (tableError.empty()) tableError = "table " + reply.tables[i].name + ": no internal table of row length " + std::to_string(t->leng);
         break;
       }
       store->Clear();
-      const rfc::Layout* layout = t->type == RFCTYPE_CHAR ? nullptr : WireLayout(t->type);
+      targeted.push_back(store);
+      std::shared_ptr<const rfc::Layout> layout = t->type == RFCTYPE_CHAR ? nullptr : InstalledLayout(t->type);
       // A record whose structure does not match its row length takes the rows as bytes.
       if (layout != nullptr && layout->length() != t->leng) layout = nullptr;
-      receiver.target(i, store, reply.tables[i].layout ? layout : nullptr);
+      receiver.target(i, store, reply.tables[i].layout ? layout.get() : nullptr);
+      layouts.push_back(std::move(layout));
       break;
     }
   }
-  if (!receiver.run(c.reader.get(), Clock::time_point::max(), &error)) {
-    if (receiver.closed()) return c.broken(op, error);
+  if (!receiver.run(c.reader.get(), deadline, &error)) {
+    // The caller's tables hold no rows of a reply that did not arrive whole.
+    for (RowStore* store : targeted) store->Clear();
+    if (receiver.conversionFailed()) {
+      // The rest of the reply is still on its way: the connection cannot serve another call.
+      c.markBroken();
+      return FailWith(RFC_ERROR_PROTOCOL, KeyText(ErrorKey::kConversionFailure), RFC_FAILURE, op, error);
+    }
+    if (receiver.closed()) return c.broken(op, c.closedHere != Connection::LocalClose::kNone ? c.closedWhy() : error);
+    if (receiver.timedOut()) {
+      c.markBroken();
+      return Fail(ErrorKey::kTimeout, op, "no answer from " + c.target + " in time (" + error + "); connection closed");
+    }
     return c.protocolError(op, error);
   }
-  c.state = Connection::State::kIdle;
-  if (!valueError.empty()) return Fail(ErrorKey::kProtocol, op, valueError);
-  c.trace("RfcReceive " + c.callFunction + ": ok");
+  c.callEnded();
+  if (!valueError.empty()) {
+    // No partial result: the caller's tables of this reply are emptied as well.
+    for (RowStore* store : targeted) store->Clear();
+    return FailWith(RFC_ERROR_PROTOCOL, KeyText(ErrorKey::kConversionFailure), RFC_FAILURE, op, valueError);
+  }
+  if (!tableError.empty()) return Fail(ErrorKey::kProtocol, op, tableError);
+  c.trace("RfcReceive " + c.callFunction() + ": ok");
   return RFC_OK;
+}
+
+// A cancel on a connection this thread holds.
+RFC_RC CancelHeld(Connection& c, RFC_HANDLE handle, RFC_CANCEL_TYPE type, const char* op) {
+  if (c.isBroken()) return c.closedError(op);
+  if (type == RFC_CANCEL_HARD) {
+    c.closedHere = Connection::LocalClose::kHardCancel;
+    c.markBroken();
+    c.trace("RfcCancel hard: connection dropped");
+    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " closed by a hard cancel");
+  }
+  if (c.state() == Connection::State::kIdle)
+    return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
+  if (c.state() == Connection::State::kCallSent) {
+    std::string error;
+    if (!c.send(rfc::wire::MessageType::kCancel, rfc::wire::EncodeCallId(c.callId()), &error)) return c.broken(op, error);
+    c.startDraining();
+    c.trace("RfcCancel soft: " + c.callFunction());
+  }
+  // Wait briefly for the partner to confirm; a slower one is waited for by the next request.
+  const RFC_RC rc = c.drain(op, Clock::now() + kCancelWait);
+  if (rc == RFC_CLOSED) return RFC_CLOSED;
+  if (c.state() == Connection::State::kDraining || rc == RFC_OK) {
+    Fail(ErrorKey::kCanceled, op, "call of " + c.callFunction() + " cancelled");
+    return RFC_CANCELED;
+  }
+  return rc;
+}
+
+// Waits for the reply of the running call. A soft cancel another thread sent meanwhile leaves
+// its confirmation still to come unless this receive has seen it.
+RFC_RC Receive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
+  const RFC_RC rc = DoReceive(c, importing, tables, exception);
+  std::lock_guard<std::mutex> lock(c.cancelMutex);
+  if (c.cancelSent.exchange(false) && rc != RFC_CANCELED && c.state() == Connection::State::kIdle) c.startDraining();
+  return rc;
+}
+
+// A soft cancel while another thread holds the connection: sent at once when that thread
+// waits for a reply (it then ends with RFC_CANCELED); nothing when it does something else.
+std::optional<RFC_RC> CancelWhileWaiting(Connection& c, const char* op) {
+  std::lock_guard<std::mutex> lock(c.cancelMutex);
+  if (c.state() != Connection::State::kCallSent) return std::nullopt;
+  if (!c.cancelSent) {
+    std::string error;
+    std::string frame;
+    if (!rfc::wire::AppendMessage(&frame, MessageType::kCancel, rfc::wire::EncodeCallId(c.callId()), false))
+      return Fail(ErrorKey::kInvalidState, op, "cancel message could not be built");
+    // Set first: the confirmation may be read before sendAll returns.
+    c.cancelSent = true;
+    if (!c.socket.sendAll(frame, &error)) {
+      c.closedHere = Connection::LocalClose::kHardCancel;
+      c.socket.shutdown();
+      return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(c.handle) + " to " + c.target + " is closed: " + error);
+    }
+    c.trace("RfcCancel soft: " + c.callFunction() + " (while waiting for its reply)");
+  }
+  Fail(ErrorKey::kCanceled, op, "call of " + c.callFunction() + " cancelled");
+  return RFC_CANCELED;
 }
 
 RFC_HANDLE Open(const char* text) {
@@ -604,21 +743,12 @@ RFC_HANDLE Open(const char* text) {
   }
   auto c = std::make_shared<Connection>();
   std::string error;
-  if (!ParseConnectString(text, &c->params, &error)) {
-    Fail(ErrorKey::kConnectString, op, error);
-    return 0;
-  }
-  if (!c->params.dest.empty() && !ApplyDestination(&c->params, IniFilePath(), &error)) {
-    Fail(ErrorKey::kDestination, op, error);
-    return 0;
-  }
-  if (c->params.snc_mode) {
-    Fail(ErrorKey::kSncUnavailable, op,
-         "SNC_MODE=1: secure network connections are not available in this runtime; the connection is not opened");
-    return 0;
-  }
-  if (!CheckTarget(c->params, &error)) {
-    Fail(ErrorKey::kConnectString, op, error);
+  ConnectStep step = ConnectStep::kParse;
+  if (!PrepareConnectParams(text, &c->params, &error, &step)) {
+    Fail(step == ConnectStep::kDestination ? ErrorKey::kDestination
+         : step == ConnectStep::kSecurity  ? ErrorKey::kSncUnavailable
+                                           : ErrorKey::kConnectString,
+         op, error);
     return 0;
   }
   const ConnectParams& p = c->params;
@@ -642,10 +772,10 @@ RFC_HANDLE Open(const char* text) {
         return 0;
       }
     } else {
-      port = 3300 + std::max(p.sysnr, 0);
+      port = kGatewayPortBase + std::max(p.sysnr, 0);
     }
   } else {
-    const int msport = !p.msserv.empty() ? ResolveService(p.msserv) : 3600 + std::max(p.sysnr, 0);
+    const int msport = !p.msserv.empty() ? ResolveService(p.msserv) : kMessageServerPortBase + std::max(p.sysnr, 0);
     if (msport == 0) {
       Fail(ErrorKey::kConnectString, op, "MSSERV=" + p.msserv + " names no port");
       return 0;
@@ -657,12 +787,12 @@ RFC_HANDLE Open(const char* text) {
     }
     rfc::wire::ServerLookup q{p.r3name, p.group};
     std::string frame;
-    rfc::wire::AppendMessage(&frame, MessageType::kServerLookup, rfc::wire::Encode(q), false);
     rfc::net::MessageReader reader(&ms);
     MessageType type;
     std::string_view body;
     rfc::wire::ServerAddress a;
-    if (!ms.sendAll(frame, &error) ||
+    if (!rfc::wire::AppendMessage(&frame, MessageType::kServerLookup, rfc::wire::Encode(q), false) ||
+        !ms.sendAll(frame, &error) ||
         reader.next(&type, &body, Clock::now() + kReplyTimeout, &error) != ReadStatus::kFrame ||
         type != MessageType::kServerAddress || !rfc::wire::Decode(body, &a, &error)) {
       Fail(ErrorKey::kConnectFailed, op,
@@ -699,18 +829,14 @@ RFC_HANDLE Open(const char* text) {
       return 0;
     }
     c->handle = ++g_lastHandle;
-    g_handles[c->handle] = c;
   }
   c->trace("RfcOpenEx " + DescribeForTrace(c->params) + " -> " + c->target + " system " + c->hello.systemId +
            " release " + c->hello.release);
-  if (p.lcheck) {
-    std::lock_guard<std::mutex> lock(c->mutex);
-    if (c->ensureLoggedOn(op) != RFC_OK) {
-      std::lock_guard<std::mutex> hl(g_handlesMutex);
-      g_handles.erase(c->handle);
-      return 0;
-    }
-  }
+  // The handle is handed out only once the connection is ready, so that no failure on the way,
+  // an exception included, leaves a half-open connection behind.
+  if (p.lcheck && c->ensureLoggedOn(op) != RFC_OK) return 0;
+  std::lock_guard<std::mutex> lock(g_handlesMutex);
+  g_handles[c->handle] = c;
   return c->handle;
 }
 
@@ -729,17 +855,35 @@ RFC_RC SetOwnCodePage(Connection& c, const std::string& codePage, const char* op
 
 // RfcListen and RfcListenWait: a wait of the given length for the reply of the running call, one that
 // RfcWakeListen can end when wakeable.
-RFC_RC Listen(RFC_HANDLE handle, const char* op, std::chrono::milliseconds wait, bool wakeable) {
-  auto c = Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (c->state == Connection::State::kBroken)
-    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " to " + c->target + " is closed");
-  if (c->state != Connection::State::kCallSent)
-    return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
-  if (!wakeable) return c->reader->poll(wait) ? RFC_OK : RFC_RETRY;
-  if (c->reader->buffered()) return RFC_OK;
-  return c->listenWake.wait(c->socket.fd(), wait) == rfc::net::WakeEvent::Woken::kReadable ? RFC_OK : RFC_RETRY;
+RFC_RC Listen(Connection& c, const char* op, std::chrono::milliseconds wait, bool wakeable) {
+  if (const RFC_RC rc = c.requireRunningCall(op); rc != RFC_OK) return rc;
+  if (!wakeable) return c.reader->poll(wait) ? RFC_OK : RFC_RETRY;
+  if (c.reader->buffered()) return RFC_OK;
+  return c.listenWake.wait(c.socket.fd(), wait) == rfc::net::WakeEvent::Woken::kReadable ? RFC_OK : RFC_RETRY;
+}
+
+}  // namespace
+}  // namespace vxrfc
+
+namespace vxrfc {
+namespace {
+
+// Runs an operation on an open connection, one operation at a time: RFC_INVALID_HANDLE when the
+// handle names none. An exception inside leaves the connection in a state nobody knows, so it
+// closes the connection before it becomes the operation's failure.
+template <typename Body>
+RFC_RC OnConnection(RFC_HANDLE handle, const char* operation, Body&& body) noexcept {
+  return Guarded(operation, [&]() -> RFC_RC {
+    const std::shared_ptr<Connection> c = Find(handle, operation);
+    if (!c) return RFC_INVALID_HANDLE;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    try {
+      return body(*c);
+    } catch (...) {
+      c->markBroken();
+      throw;
+    }
+  });
 }
 
 }  // namespace
@@ -748,66 +892,71 @@ RFC_RC Listen(RFC_HANDLE handle, const char* op, std::chrono::milliseconds wait,
 using vxrfc::Connection;
 using vxrfc::ErrorKey;
 using vxrfc::Fail;
+using vxrfc::Guarded;
+using vxrfc::OnConnection;
 
 extern "C" {
 
 RFC_API RFC_HANDLE RfcOpenEx(const char* connect_string, RFC_ERROR_INFO_EX* error) {
-  const RFC_HANDLE h = vxrfc::Open(connect_string);
+  const RFC_HANDLE h = Guarded("RfcOpenEx", RFC_HANDLE{0}, [&] { return vxrfc::Open(connect_string); });
   if (h == 0 && error != nullptr) RfcLastErrorEx(error);
   return h;
 }
 
 RFC_API int RfcIsValidHandle(RFC_HANDLE handle, RFC_ERROR_INFO_EX* error) {
-  auto c = vxrfc::Find(handle, "RfcIsValidHandle");
-  int rc = RFC_INVALID_HANDLE;
-  if (c) {
+  const char* op = "RfcIsValidHandle";
+  const RFC_RC rc = Guarded(op, [&]() -> RFC_RC {
+    auto c = vxrfc::Find(handle, op);
+    if (!c) return RFC_INVALID_HANDLE;
     // No lock: a call blocked on another thread must not hold this answer up.
-    rc = c->state == Connection::State::kBroken
-             ? Fail(ErrorKey::kClosed, "RfcIsValidHandle", "connection " + std::to_string(handle) + " to " + c->target + " is closed")
-             : RFC_OK;
-  }
+    return c->isBroken() ? c->closedError(op) : RFC_OK;
+  });
   if (rc != RFC_OK && error != nullptr) RfcLastErrorEx(error);
   return rc;
 }
 
 RFC_API void RfcClose(RFC_HANDLE handle) {
-  std::shared_ptr<Connection> c;
-  {
-    std::lock_guard<std::mutex> lock(vxrfc::g_handlesMutex);
-    auto it = vxrfc::g_handles.find(handle);
-    if (it == vxrfc::g_handles.end()) return;
-    c = it->second;
-    vxrfc::g_handles.erase(it);
-  }
-  // A thread blocked on this connection wakes up with RFC_CLOSED.
-  c->socket.shutdown();
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (c->state != Connection::State::kBroken) {
-    std::string frame, error;
-    rfc::wire::AppendMessage(&frame, rfc::wire::MessageType::kClose, std::string(), false);
-    c->socket.sendAll(frame, &error);
-  }
-  c->trace("RfcClose");
-  c->state = Connection::State::kBroken;
-  c->socket.close();
+  Guarded("RfcClose", 0, [&] {
+    std::shared_ptr<Connection> c;
+    {
+      std::lock_guard<std::mutex> lock(vxrfc::g_handlesMutex);
+      auto it = vxrfc::g_handles.find(handle);
+      if (it == vxrfc::g_handles.end()) return 0;
+      c = it->second;
+      vxrfc::g_handles.erase(it);
+    }
+    // A thread blocked on this connection wakes up with RFC_CLOSED.
+    c->closedHere = Connection::LocalClose::kClose;
+    c->socket.shutdown();
+    std::lock_guard<std::mutex> lock(c->mutex);
+    if (!c->isBroken()) {
+      std::string frame, error;
+      if (rfc::wire::AppendMessage(&frame, rfc::wire::MessageType::kClose, std::string(), false))
+        c->socket.sendAll(frame, &error);
+    }
+    c->trace("RfcClose");
+    c->markBroken();
+    c->socket.close();
+    return 0;
+  });
 }
 
 RFC_API RFC_RC RfcCleanupContext(RFC_HANDLE handle) {
   const char* op = "RfcCleanupContext";
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (const RFC_RC rc = c->ready(op); rc != RFC_OK) return rc;
-  std::string error;
-  if (!c->send(rfc::wire::MessageType::kCleanup, std::string(), &error)) return c->broken(op, error);
-  rfc::wire::MessageType type;
-  std::string_view body;
-  if (const RFC_RC rc = c->read(op, &type, &body, vxrfc::Clock::now() + vxrfc::kReplyTimeout); rc != RFC_OK) return rc;
-  if (type != rfc::wire::MessageType::kCleanupAck) return c->protocolError(op, "expected CLEANUP_ACK");
-  c->trace("RfcCleanupContext");
-  return RFC_OK;
+  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
+    if (const RFC_RC rc = c.ready(op); rc != RFC_OK) return rc;
+    std::string error;
+    if (!c.send(rfc::wire::MessageType::kCleanup, std::string(), &error)) return c.broken(op, error);
+    rfc::wire::MessageType type;
+    std::string_view body;
+    if (const RFC_RC rc = c.read(op, &type, &body, vxrfc::Clock::now() + vxrfc::kReplyTimeout); rc != RFC_OK) return rc;
+    if (type != rfc::wire::MessageType::kCleanupAck) return c.protocolError(op, "expected CLEANUP_ACK");
+    c.trace("RfcCleanupContext");
+    return RFC_OK;
+  });
 }
 
+// An atomic store: nothing to throw.
 RFC_API RFC_RC RfcRegisterPasswordChanger(RFC_PASSWORD_CHANGER changer) {
   vxrfc::g_passwordChanger = changer;
   return RFC_OK;
@@ -817,56 +966,52 @@ RFC_API RFC_RC RfcGetTicket(RFC_HANDLE handle, char* ticket) {
   const char* op = "RfcGetTicket";
   if (ticket == nullptr) return Fail(ErrorKey::kInvalidParameter, op, "ticket buffer missing");
   ticket[0] = '\0';
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (const RFC_RC rc = c->ready(op); rc != RFC_OK) return rc;
-  if (!c->params.getsso2) return Fail(ErrorKey::kTicket, op, "the connection was opened without GETSSO2=1");
-  if (c->ticket.empty()) return Fail(ErrorKey::kTicket, op, "the partner issued no ticket for user " + c->logon.user);
-  vxrfc::CopyText(ticket, RFC_TICKET_BUFFER_SIZE, c->ticket.value());
-  c->trace("RfcGetTicket: ticket handed out");
-  return RFC_OK;
+  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
+    if (const RFC_RC rc = c.ready(op); rc != RFC_OK) return rc;
+    if (!c.params.getsso2) return Fail(ErrorKey::kTicket, op, "the connection was opened without GETSSO2=1");
+    if (c.ticket.empty()) return Fail(ErrorKey::kTicket, op, "the partner issued no ticket for user " + c.logon.user);
+    vxrfc::CopyText(ticket, RFC_TICKET_BUFFER_SIZE, c.ticket.value());
+    c.trace("RfcGetTicket: ticket handed out");
+    return RFC_OK;
+  });
 }
 
 RFC_API RFC_RC RfcGetAttributes(RFC_HANDLE handle, RFC_ATTRIBUTES* a) {
   const char* op = "RfcGetAttributes";
   if (a == nullptr) return Fail(ErrorKey::kInvalidParameter, op, "attributes record missing");
   std::memset(a, 0, sizeof *a);
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  using vxrfc::CopyText;
-  const auto& p = c->params;
-  const auto& h = c->hello;
-  char host[101] = "";
-  gethostname(host, sizeof host - 1);
-  CopyText(a->destination, sizeof a->destination, p.dest);
-  CopyText(a->own_host, sizeof a->own_host, host);
-  CopyText(a->partner_host, sizeof a->partner_host, h.host);
-  CopyText(a->system_number, sizeof a->system_number, h.systemNumber);
-  CopyText(a->system_id, sizeof a->system_id, h.systemId);
-  CopyText(a->client, sizeof a->client, c->loggedOn ? c->logon.client : p.client);
-  CopyText(a->user, sizeof a->user, c->loggedOn ? c->logon.user : vxrfc::Upper(p.user));
-  CopyText(a->language, sizeof a->language, p.lang);
-  CopyText(a->trace, sizeof a->trace, p.trace ? "1" : "0");
-  CopyText(a->own_codepage, sizeof a->own_codepage, c->ownCodePage);
-  CopyText(a->partner_codepage, sizeof a->partner_codepage, h.codePage);
-  CopyText(a->role, sizeof a->role, "C");
-  int major = 0, minor = 0, patch = 0;
-  RfcGetPatchLevel(&major, &minor, &patch);
-  CopyText(a->own_release, sizeof a->own_release, std::to_string(major) + std::to_string(minor) + std::to_string(patch));
-  CopyText(a->partner_release, sizeof a->partner_release, h.release);
-  CopyText(a->kernel_release, sizeof a->kernel_release, h.kernelRelease);
-  CopyText(a->partner_type, sizeof a->partner_type, "3");
-  CopyText(a->own_bytes_per_char, sizeof a->own_bytes_per_char,
-           c->ownCodePage == "4102" || c->ownCodePage == "4103" ? "2" : "1");
-  CopyText(a->partner_bytes_per_char, sizeof a->partner_bytes_per_char, std::to_string(h.bytesPerChar));
-  CopyText(a->program, sizeof a->program, "vxrfc");
-  CopyText(a->session_id, sizeof a->session_id, h.sessionId);
-  CopyText(a->compression, sizeof a->compression, c->compress ? "1" : "0");
-  if (c->state == Connection::State::kBroken)
-    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " to " + c->target + " is closed");
-  return RFC_OK;
+  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
+    using vxrfc::CopyText;
+    const auto& p = c.params;
+    const auto& h = c.hello;
+    char host[101] = "";
+    gethostname(host, sizeof host - 1);
+    CopyText(a->destination, sizeof a->destination, p.dest);
+    CopyText(a->own_host, sizeof a->own_host, host);
+    CopyText(a->partner_host, sizeof a->partner_host, h.host);
+    CopyText(a->system_number, sizeof a->system_number, h.systemNumber);
+    CopyText(a->system_id, sizeof a->system_id, h.systemId);
+    CopyText(a->client, sizeof a->client, c.loggedOn ? c.logon.client : p.client);
+    CopyText(a->user, sizeof a->user, c.loggedOn ? c.logon.user : vxrfc::ToUpper(p.user));
+    CopyText(a->language, sizeof a->language, p.lang);
+    CopyText(a->trace, sizeof a->trace, p.trace ? "1" : "0");
+    CopyText(a->own_codepage, sizeof a->own_codepage, c.ownCodePage);
+    CopyText(a->partner_codepage, sizeof a->partner_codepage, h.codePage);
+    CopyText(a->role, sizeof a->role, "C");
+    int major = 0, minor = 0, patch = 0;
+    RfcGetPatchLevel(&major, &minor, &patch);
+    CopyText(a->own_release, sizeof a->own_release, std::to_string(major) + std::to_string(minor) + std::to_string(patch));
+    CopyText(a->partner_release, sizeof a->partner_release, h.release);
+    CopyText(a->kernel_release, sizeof a->kernel_release, h.kernelRelease);
+    CopyText(a->partner_type, sizeof a->partner_type, "3");
+    CopyText(a->own_bytes_per_char, sizeof a->own_bytes_per_char, rfc::wire::IsUtf16CodePage(c.ownCodePage) ? "2" : "1");
+    CopyText(a->partner_bytes_per_char, sizeof a->partner_bytes_per_char, std::to_string(h.bytesPerChar));
+    CopyText(a->program, sizeof a->program, "vxrfc");
+    CopyText(a->session_id, sizeof a->session_id, h.sessionId);
+    CopyText(a->compression, sizeof a->compression, c.compress ? "1" : "0");
+    if (c.isBroken()) return c.closedError(op);
+    return RFC_OK;
+  });
 }
 
 RFC_API RFC_RC RfcGetCodePagesInfo(RFC_HANDLE handle, char* partner_codepage, char* own_codepage,
@@ -876,110 +1021,108 @@ RFC_API RFC_RC RfcGetCodePagesInfo(RFC_HANDLE handle, char* partner_codepage, ch
   if (!partner_codepage || !own_codepage || !wire_codepage || !conversion || !own_bytes_per_char ||
       !partner_bytes_per_char)
     return Fail(ErrorKey::kInvalidParameter, op, "an output is missing");
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  vxrfc::CopyText(partner_codepage, RFC_CODEPAGE_SIZE, c->hello.codePage);
-  vxrfc::CopyText(own_codepage, RFC_CODEPAGE_SIZE, c->ownCodePage);
-  vxrfc::CopyText(wire_codepage, RFC_CODEPAGE_SIZE, c->hello.codePage);
-  vxrfc::CopyText(conversion, 2, c->ownCodePage != c->hello.codePage ? "1" : "0");
-  *own_bytes_per_char = c->ownCodePage == "4102" || c->ownCodePage == "4103" ? 2 : 1;
-  *partner_bytes_per_char = c->hello.bytesPerChar;
-  return RFC_OK;
+  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
+    vxrfc::CopyText(partner_codepage, RFC_CODEPAGE_SIZE, c.hello.codePage);
+    vxrfc::CopyText(own_codepage, RFC_CODEPAGE_SIZE, c.ownCodePage);
+    vxrfc::CopyText(wire_codepage, RFC_CODEPAGE_SIZE, c.hello.codePage);
+    vxrfc::CopyText(conversion, 2, c.ownCodePage != c.hello.codePage ? "1" : "0");
+    *own_bytes_per_char = rfc::wire::IsUtf16CodePage(c.ownCodePage) ? 2 : 1;
+    *partner_bytes_per_char = c.hello.bytesPerChar;
+    return RFC_OK;
+  });
 }
 
 RFC_API RFC_RC RfcSetCodePage(RFC_HANDLE handle, const char* codepage) {
   const char* op = "RfcSetCodePage";
   if (codepage == nullptr) return Fail(ErrorKey::kInvalidParameter, op, "code page missing");
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (rfc::wire::CharsetOfCodePage(codepage) == nullptr)
-    return Fail(ErrorKey::kCodePage, op, std::string("code page ") + std::string(codepage).substr(0, 8) + " is not one this runtime converts");
-  if (c->state == Connection::State::kCallSent || c->state == Connection::State::kDraining)
-    return Fail(ErrorKey::kInvalidState, op, "a call is running on connection " + std::to_string(handle));
-  const RFC_RC rc = vxrfc::SetOwnCodePage(*c, codepage, op);
-  if (rc == RFC_OK) c->trace(std::string("RfcSetCodePage ") + codepage);
-  return rc;
+  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
+    if (rfc::wire::CharsetOfCodePage(codepage) == nullptr)
+      return Fail(ErrorKey::kCodePage, op, "code page " + std::string(codepage).substr(0, 8) + " is not one this runtime converts");
+    if (c.state() == Connection::State::kCallSent || c.state() == Connection::State::kDraining)
+      return Fail(ErrorKey::kInvalidState, op, "a call is running on connection " + std::to_string(handle));
+    const RFC_RC rc = vxrfc::SetOwnCodePage(c, codepage, op);
+    if (rc == RFC_OK) c.trace(std::string("RfcSetCodePage ") + codepage);
+    return rc;
+  });
 }
 
 RFC_API RFC_RC RfcCall(RFC_HANDLE handle, const char* function, const RFC_PARAMETER* exporting, RFC_TABLE* tables) {
-  auto c = vxrfc::Find(handle, "RfcCall");
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  return vxrfc::DoCall(*c, function, exporting, tables);
+  return OnConnection(handle, "RfcCall",
+                      [&](Connection& c) { return vxrfc::DoCall(c, function, exporting, tables); });
 }
 
 RFC_API RFC_RC RfcListen(RFC_HANDLE handle) {
   // A short wait: a quick reply is seen at once, and the caller's pause stays its own.
-  return vxrfc::Listen(handle, "RfcListen", std::chrono::milliseconds(1), false);
+  return OnConnection(handle, "RfcListen", [&](Connection& c) {
+    return vxrfc::Listen(c, "RfcListen", std::chrono::milliseconds(1), false);
+  });
 }
 
 RFC_API RFC_RC RfcListenWait(RFC_HANDLE handle, unsigned milliseconds) {
   const unsigned longest = static_cast<unsigned>(std::numeric_limits<int>::max());  // what poll takes
-  return vxrfc::Listen(handle, "RfcListenWait", std::chrono::milliseconds(std::min(milliseconds, longest)), true);
+  const std::chrono::milliseconds wait(std::min(milliseconds, longest));
+  return OnConnection(handle, "RfcListenWait", [&](Connection& c) { return vxrfc::Listen(c, "RfcListenWait", wait, true); });
 }
 
 RFC_API RFC_RC RfcWakeListen(RFC_HANDLE handle) {
-  std::shared_ptr<Connection> c;
-  {
-    std::lock_guard<std::mutex> lock(vxrfc::g_handlesMutex);
-    auto it = vxrfc::g_handles.find(handle);
-    if (it == vxrfc::g_handles.end()) return RFC_INVALID_HANDLE;
-    c = it->second;
-  }
-  c->listenWake.signal();
-  return RFC_OK;
+  // Without the connection's lock, which the waiting thread holds; and without touching the
+  // error record of the thread that calls it.
+  return Guarded("RfcWakeListen", [&]() -> RFC_RC {
+    std::shared_ptr<Connection> c;
+    {
+      std::lock_guard<std::mutex> lock(vxrfc::g_handlesMutex);
+      auto it = vxrfc::g_handles.find(handle);
+      if (it == vxrfc::g_handles.end()) return RFC_INVALID_HANDLE;
+      c = it->second;
+    }
+    c->listenWake.signal();
+    return RFC_OK;
+  });
 }
 
 RFC_API RFC_RC RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
-  auto c = vxrfc::Find(handle, "RfcReceive");
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  return vxrfc::DoReceive(*c, importing, tables, exception);
+  return OnConnection(handle, "RfcReceive",
+                      [&](Connection& c) { return vxrfc::Receive(c, importing, tables, exception); });
 }
 
 RFC_API RFC_RC RfcCallReceive(RFC_HANDLE handle, const char* function, const RFC_PARAMETER* exporting,
                               RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception) {
-  auto c = vxrfc::Find(handle, "RfcCallReceive");
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (const RFC_RC rc = vxrfc::DoCall(*c, function, exporting, tables); rc != RFC_OK) return rc;
-  return vxrfc::DoReceive(*c, importing, tables, exception);
+  return OnConnection(handle, "RfcCallReceive", [&](Connection& c) -> RFC_RC {
+    if (const RFC_RC rc = vxrfc::DoCall(c, function, exporting, tables); rc != RFC_OK) return rc;
+    return vxrfc::Receive(c, importing, tables, exception);
+  });
 }
 
 RFC_API RFC_RC RfcCancel(RFC_HANDLE handle, RFC_CANCEL_TYPE type) {
   const char* op = "RfcCancel";
-  auto c = vxrfc::Find(handle, op);
-  if (!c) return RFC_INVALID_HANDLE;
-  std::lock_guard<std::mutex> lock(c->mutex);
-  if (c->state == Connection::State::kBroken)
-    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " to " + c->target + " is closed");
-  if (type == RFC_CANCEL_HARD) {
-    c->state = Connection::State::kBroken;
-    c->socket.shutdown();
-    c->trace("RfcCancel hard: connection dropped");
-    return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " closed by a hard cancel");
-  }
-  if (type != RFC_CANCEL_SOFT) return Fail(ErrorKey::kInvalidParameter, op, "unknown cancel type " + std::to_string(type));
-  if (c->state == Connection::State::kIdle)
-    return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
-  if (c->state == Connection::State::kCallSent) {
-    std::string error;
-    if (!c->send(rfc::wire::MessageType::kCancel, rfc::wire::EncodeCallId(c->callId), &error))
-      return c->broken(op, error);
-    c->state = Connection::State::kDraining;
-    c->drainDeadline = vxrfc::Clock::now() + vxrfc::kDrainTimeout;
-    c->trace("RfcCancel soft: " + c->callFunction);
-  }
-  // Wait briefly for the partner to confirm; a slower one is waited for by the next request.
-  const RFC_RC rc = c->drain(op, vxrfc::Clock::now() + vxrfc::kCancelWait);
-  if (rc == RFC_CLOSED) return RFC_CLOSED;
-  if (c->state == Connection::State::kDraining || rc == RFC_OK) {
-    Fail(ErrorKey::kCanceled, op, "call of " + c->callFunction + " cancelled");
-    return RFC_CANCELED;
-  }
-  return rc;
+  return Guarded(op, [&]() -> RFC_RC {
+    const std::shared_ptr<Connection> c = vxrfc::Find(handle, op);
+    if (!c) return RFC_INVALID_HANDLE;
+    if (type != RFC_CANCEL_SOFT && type != RFC_CANCEL_HARD)
+      return Fail(ErrorKey::kInvalidParameter, op, "unknown cancel type " + std::to_string(type));
+    // Another thread may hold the connection while it waits for a reply: the cancel must not
+    // wait for that thread. A thread that sends a call holds the connection only briefly: a
+    // soft cancel waits for it to begin waiting for the reply, or for the connection to come free.
+    std::unique_lock<std::mutex> lock(c->mutex, std::try_to_lock);
+    while (!lock.owns_lock()) {
+      if (type == RFC_CANCEL_HARD && !c->isBroken()) {
+        c->closedHere = Connection::LocalClose::kHardCancel;
+        c->socket.shutdown();
+        c->trace("RfcCancel hard: connection dropped");
+        return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(handle) + " closed by a hard cancel");
+      }
+      if (type == RFC_CANCEL_SOFT)
+        if (const std::optional<RFC_RC> rc = vxrfc::CancelWhileWaiting(*c, op)) return *rc;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      lock.try_lock();
+    }
+    try {
+      return vxrfc::CancelHeld(*c, handle, type, op);
+    } catch (...) {
+      c->markBroken();
+      throw;
+    }
+  });
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ascii.h"
 #include "ini_file.h"
 #include "rfc/rfc.h"
 
@@ -12,17 +13,46 @@ namespace vxrfc {
 namespace {
 
 enum class Kind {
-  kText,     // any text up to kMaxValue bytes
-  kSecret,   // never shown in a message
-  kFlag,     // 0 or 1
-  kNumber,   // decimal digits within [lo, hi]
-  kDigits,   // 1 to hi decimal digits, kept as text
-  kService,  // port number or service name
-  kLanguage, // one or two letters or digits
-  kType,     // connection type
-  kHost,     // host name, optionally behind a route prefix
+  kText,      // any text up to kMaxValue bytes
+  kSecret,    // never shown in a message
+  kFlag,      // 0 or 1
+  kNumber,    // decimal digits within [lo, hi]
+  kSysNr,     // a number of one or two digits within [lo, hi]
+  kDigits,    // lo to hi decimal digits, kept as text
+  kService,   // port number or service name
+  kLanguage,  // one or two letters or digits
+  kType,      // connection type
+  kHost,      // host name, optionally behind a route prefix
+  kDest,      // a destination name of 1 to hi characters
 };
 
+// How a value appears in the runtime's trace.
+enum class TraceForm {
+  kPlain,       // as stored (quoted when it holds a blank or a quote)
+  kTwoDigits,   // a number as two digits
+  kMasked,      // "********": a password
+  kSize,        // "(N bytes)": a ticket
+};
+
+// Where a key's value goes in ConnectParams: exactly one member is set, by its kind.
+struct Target {
+  std::string ConnectParams::*text = nullptr;
+  std::string ConnectParams::*route = nullptr;  // kHost: the route prefix; text gets the host
+  int ConnectParams::*number = nullptr;
+  bool ConnectParams::*flag = nullptr;
+  Secret ConnectParams::*secret = nullptr;
+};
+
+constexpr Target Text(std::string ConnectParams::*m) { return Target{m, nullptr, nullptr, nullptr, nullptr}; }
+constexpr Target Host(std::string ConnectParams::*host, std::string ConnectParams::*route) {
+  return Target{host, route, nullptr, nullptr, nullptr};
+}
+constexpr Target Number(int ConnectParams::*m) { return Target{nullptr, nullptr, m, nullptr, nullptr}; }
+constexpr Target Flag(bool ConnectParams::*m) { return Target{nullptr, nullptr, nullptr, m, nullptr}; }
+constexpr Target Hidden(Secret ConnectParams::*m) { return Target{nullptr, nullptr, nullptr, nullptr, m}; }
+
+// Everything about a key in one row, like a client library's table of connection keywords:
+// the parser, the destination file, the trace printer and RfcOpenEx all read it.
 struct KeySpec {
   ConnectKey key;
   const char* name;
@@ -30,39 +60,49 @@ struct KeySpec {
   int lo;
   int hi;
   bool from_ini;  // may come from a destination entry
+  Target target;
+  TraceForm shown;
+  bool upper = false;  // the value is kept in upper case
 };
 
-// One row per ConnectKey, in enumeration order.
+using P = ConnectParams;
+
+// One row per ConnectKey, in enumeration order, which is also the order of the trace.
 constexpr KeySpec kKeys[] = {
-    {ConnectKey::kType, "TYPE", Kind::kType, 0, 0, true},
-    {ConnectKey::kAsHost, "ASHOST", Kind::kHost, 0, 0, true},
-    {ConnectKey::kSysNr, "SYSNR", Kind::kNumber, 0, 99, true},
-    {ConnectKey::kGwHost, "GWHOST", Kind::kText, 0, 0, true},
-    {ConnectKey::kGwServ, "GWSERV", Kind::kService, 0, 0, true},
-    {ConnectKey::kMsHost, "MSHOST", Kind::kText, 0, 0, true},
-    {ConnectKey::kMsServ, "MSSERV", Kind::kService, 0, 0, true},
-    {ConnectKey::kR3Name, "R3NAME", Kind::kHost, 0, 0, true},
-    {ConnectKey::kGroup, "GROUP", Kind::kText, 0, 0, true},
-    {ConnectKey::kDest, "DEST", Kind::kText, 0, 64, false},
-    {ConnectKey::kClient, "CLIENT", Kind::kDigits, 0, 3, true},
-    {ConnectKey::kUser, "USER", Kind::kText, 0, 0, true},
-    {ConnectKey::kPasswd, "PASSWD", Kind::kSecret, 0, RFC_PASSWORD_MAX_LENGTH, true},
-    {ConnectKey::kLang, "LANG", Kind::kLanguage, 0, 0, true},
-    {ConnectKey::kCodePage, "CODEPAGE", Kind::kDigits, 4, 4, true},
-    {ConnectKey::kPcs, "PCS", Kind::kNumber, 1, 2, true},
-    {ConnectKey::kLCheck, "LCHECK", Kind::kFlag, 0, 1, true},
-    {ConnectKey::kGetSso2, "GETSSO2", Kind::kFlag, 0, 1, true},
-    {ConnectKey::kMySapSso2, "MYSAPSSO2", Kind::kSecret, 0, RFC_TICKET_MAX_LENGTH, true},
-    {ConnectKey::kWanConn, "WAN_CONN", Kind::kFlag, 0, 1, true},
-    {ConnectKey::kTrace, "TRACE", Kind::kFlag, 0, 1, true},
-    {ConnectKey::kAbapDebug, "ABAP_DEBUG", Kind::kFlag, 0, 1, true},
-    {ConnectKey::kUseSapGui, "USE_SAPGUI", Kind::kNumber, 0, 2, true},
-    {ConnectKey::kToUpper, "TOUPPER", Kind::kFlag, 0, 1, true},
-    {ConnectKey::kSncMode, "SNC_MODE", Kind::kFlag, 0, 1, true},
-    {ConnectKey::kSncQop, "SNC_QOP", Kind::kNumber, 0, 9, true},
-    {ConnectKey::kSncLib, "SNC_LIB", Kind::kText, 0, 0, true},
-    {ConnectKey::kSncMyName, "SNC_MYNAME", Kind::kText, 0, 0, true},
-    {ConnectKey::kSncPartnerName, "SNC_PARTNERNAME", Kind::kText, 0, 0, true},
+    {ConnectKey::kType, "TYPE", Kind::kType, 0, 0, true, Text(&P::type), TraceForm::kPlain, true},
+    {ConnectKey::kDest, "DEST", Kind::kDest, 1, 64, false, Text(&P::dest), TraceForm::kPlain},
+    {ConnectKey::kAsHost, "ASHOST", Kind::kHost, 0, 0, true, Host(&P::ashost, &P::ashost_route), TraceForm::kPlain},
+    {ConnectKey::kSysNr, "SYSNR", Kind::kSysNr, 0, 99, true, Number(&P::sysnr), TraceForm::kTwoDigits},
+    {ConnectKey::kGwHost, "GWHOST", Kind::kText, 0, 0, true, Text(&P::gwhost), TraceForm::kPlain},
+    {ConnectKey::kGwServ, "GWSERV", Kind::kService, 0, 0, true, Text(&P::gwserv), TraceForm::kPlain},
+    {ConnectKey::kMsHost, "MSHOST", Kind::kText, 0, 0, true, Text(&P::mshost), TraceForm::kPlain},
+    {ConnectKey::kMsServ, "MSSERV", Kind::kService, 0, 0, true, Text(&P::msserv), TraceForm::kPlain},
+    {ConnectKey::kR3Name, "R3NAME", Kind::kHost, 0, 0, true, Host(&P::r3name, &P::r3name_route), TraceForm::kPlain},
+    {ConnectKey::kGroup, "GROUP", Kind::kText, 0, 0, true, Text(&P::group), TraceForm::kPlain},
+    {ConnectKey::kClient, "CLIENT", Kind::kDigits, 1, 3, true, Text(&P::client), TraceForm::kPlain},
+    {ConnectKey::kUser, "USER", Kind::kText, 0, 0, true, Text(&P::user), TraceForm::kPlain},
+    {ConnectKey::kPasswd, "PASSWD", Kind::kSecret, 0, RFC_PASSWORD_MAX_LENGTH, true, Hidden(&P::passwd),
+     TraceForm::kMasked},
+    {ConnectKey::kMySapSso2, "MYSAPSSO2", Kind::kSecret, 0, RFC_TICKET_MAX_LENGTH, true, Hidden(&P::mysapsso2),
+     TraceForm::kSize},
+    {ConnectKey::kLang, "LANG", Kind::kLanguage, 0, 0, true, Text(&P::lang), TraceForm::kPlain, true},
+    {ConnectKey::kCodePage, "CODEPAGE", Kind::kDigits, 4, 4, true, Text(&P::codepage), TraceForm::kPlain},
+    {ConnectKey::kPcs, "PCS", Kind::kNumber, 1, 2, true, Number(&P::pcs), TraceForm::kPlain},
+    {ConnectKey::kLCheck, "LCHECK", Kind::kFlag, 0, 1, true, Flag(&P::lcheck), TraceForm::kPlain},
+    {ConnectKey::kGetSso2, "GETSSO2", Kind::kFlag, 0, 1, true, Flag(&P::getsso2), TraceForm::kPlain},
+    {ConnectKey::kWanConn, "WAN_CONN", Kind::kFlag, 0, 1, true, Flag(&P::wan_conn), TraceForm::kPlain},
+    {ConnectKey::kTrace, "TRACE", Kind::kFlag, 0, 1, true, Flag(&P::trace), TraceForm::kPlain},
+    {ConnectKey::kAbapDebug, "ABAP_DEBUG", Kind::kFlag, 0, 1, true, Flag(&P::abap_debug), TraceForm::kPlain},
+    {ConnectKey::kUseSapGui, "USE_SAPGUI", Kind::kNumber, 0, 2, true, Number(&P::use_sapgui), TraceForm::kPlain},
+    {ConnectKey::kToUpper, "TOUPPER", Kind::kFlag, 0, 1, true, Flag(&P::toupper), TraceForm::kPlain},
+    {ConnectKey::kSncMode, "SNC_MODE", Kind::kFlag, 0, 1, true, Flag(&P::snc_mode), TraceForm::kPlain},
+    {ConnectKey::kSncQop, "SNC_QOP", Kind::kNumber, 0, 9, true, Number(&P::snc_qop), TraceForm::kPlain},
+    {ConnectKey::kSncLib, "SNC_LIB", Kind::kText, 0, 0, true, Text(&P::snc_lib), TraceForm::kPlain},
+    {ConnectKey::kSncMyName, "SNC_MYNAME", Kind::kText, 0, 0, true, Text(&P::snc_myname), TraceForm::kPlain},
+    {ConnectKey::kSncPartnerName, "SNC_PARTNERNAME", Kind::kText, 0, 0, true, Text(&P::snc_partnername),
+     TraceForm::kPlain},
+    {ConnectKey::kReplyTimeout, "REPLY_TIMEOUT", Kind::kNumber, 1, 604800, true, Number(&P::reply_timeout),
+     TraceForm::kPlain},
 };
 
 constexpr bool TableInOrder() {
@@ -91,17 +131,11 @@ bool IsAllDigits(std::string_view s) {
   return true;
 }
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+using rfc::ToUpper;
 
 const KeySpec* FindKey(std::string_view name) {
   if (name.size() > kMaxKeyName) return nullptr;
-  const std::string upper = Upper(name);
+  const std::string upper = ToUpper(name);
   for (const KeySpec& def : kKeys) {
     if (upper == def.name) return &def;
   }
@@ -155,7 +189,7 @@ bool SetFlag(const KeySpec& def, std::string_view value, bool* out, std::string*
   return true;
 }
 
-// Checks one value against its key's kind and stores it.
+// Checks one value against its key's kind and stores it where the key's row says.
 bool Apply(const KeySpec& def, std::string_view value, ConnectParams* p, std::string* error) {
   const std::size_t limit =
       def.kind == Kind::kSecret ? static_cast<std::size_t>(def.hi) : kMaxValue;
@@ -176,7 +210,7 @@ bool Apply(const KeySpec& def, std::string_view value, ConnectParams* p, std::st
           value.size() > static_cast<std::size_t>(def.hi)) {
         *error = "invalid value" + Shown(def, value) + " for " + def.name + ": expected " +
                  (def.lo == def.hi ? std::to_string(def.hi)
-                                     : "1 to " + std::to_string(def.hi)) +
+                                     : std::to_string(def.lo) + " to " + std::to_string(def.hi)) +
                  " digits";
         return false;
       }
@@ -202,62 +236,85 @@ bool Apply(const KeySpec& def, std::string_view value, ConnectParams* p, std::st
         }
       }
       break;
+    case Kind::kSysNr:
+      // Two digits as written ("00"); one is accepted too.
+      if (value.size() > 2) {
+        *error = "invalid value" + Shown(def, value) + " for " + def.name + ": expected two digits";
+        return false;
+      }
+      break;
+    case Kind::kDest:
+      if (value.size() < static_cast<std::size_t>(def.lo) || value.size() > static_cast<std::size_t>(def.hi)) {
+        *error = std::string("invalid value for ") + def.name + ": expected a destination name of " +
+                 std::to_string(def.lo) + " to " + std::to_string(def.hi) + " characters";
+        return false;
+      }
+      break;
     default:
       break;
   }
 
-  switch (def.key) {
-    case ConnectKey::kType: p->type = Upper(value); break;
-    case ConnectKey::kAsHost: SplitRoute(value, &p->ashost_route, &p->ashost); break;
-    case ConnectKey::kSysNr:
-      // Two digits as written ("00"); one is accepted too.
-      if (value.size() > 2) {
-        *error = "invalid value" + Shown(def, value) + " for SYSNR: expected two digits";
-        return false;
-      }
-      if (!SetNumber(def, value, &p->sysnr, error)) return false;
-      break;
-    case ConnectKey::kGwHost: p->gwhost = std::string(value); break;
-    case ConnectKey::kGwServ: p->gwserv = std::string(value); break;
-    case ConnectKey::kMsHost: p->mshost = std::string(value); break;
-    case ConnectKey::kMsServ: p->msserv = std::string(value); break;
-    case ConnectKey::kR3Name: SplitRoute(value, &p->r3name_route, &p->r3name); break;
-    case ConnectKey::kGroup: p->group = std::string(value); break;
-    case ConnectKey::kDest:
-      if (value.empty() || value.size() > static_cast<std::size_t>(def.hi)) {
-        *error = "invalid value for DEST: expected a destination name of 1 to " +
-                 std::to_string(def.hi) + " characters";
-        return false;
-      }
-      p->dest = std::string(value);
-      break;
-    case ConnectKey::kClient: p->client = std::string(value); break;
-    case ConnectKey::kUser: p->user = std::string(value); break;
-    case ConnectKey::kPasswd: p->passwd.Assign(value); break;
-    case ConnectKey::kLang: p->lang = Upper(value); break;
-    case ConnectKey::kCodePage: p->codepage = std::string(value); break;
-    case ConnectKey::kPcs: if (!SetNumber(def, value, &p->pcs, error)) return false; break;
-    case ConnectKey::kLCheck: if (!SetFlag(def, value, &p->lcheck, error)) return false; break;
-    case ConnectKey::kGetSso2: if (!SetFlag(def, value, &p->getsso2, error)) return false; break;
-    case ConnectKey::kMySapSso2: p->mysapsso2.Assign(value); break;
-    case ConnectKey::kWanConn: if (!SetFlag(def, value, &p->wan_conn, error)) return false; break;
-    case ConnectKey::kTrace: if (!SetFlag(def, value, &p->trace, error)) return false; break;
-    case ConnectKey::kAbapDebug:
-      if (!SetFlag(def, value, &p->abap_debug, error)) return false;
-      break;
-    case ConnectKey::kUseSapGui:
-      if (!SetNumber(def, value, &p->use_sapgui, error)) return false;
-      break;
-    case ConnectKey::kToUpper: if (!SetFlag(def, value, &p->toupper, error)) return false; break;
-    case ConnectKey::kSncMode: if (!SetFlag(def, value, &p->snc_mode, error)) return false; break;
-    case ConnectKey::kSncQop: if (!SetNumber(def, value, &p->snc_qop, error)) return false; break;
-    case ConnectKey::kSncLib: p->snc_lib = std::string(value); break;
-    case ConnectKey::kSncMyName: p->snc_myname = std::string(value); break;
-    case ConnectKey::kSncPartnerName: p->snc_partnername = std::string(value); break;
-    case ConnectKey::kCount: break;
+  const Target& t = def.target;
+  if (t.number != nullptr) {
+    if (!SetNumber(def, value, &(p->*t.number), error)) return false;
+  } else if (t.flag != nullptr) {
+    if (!SetFlag(def, value, &(p->*t.flag), error)) return false;
+  } else if (t.secret != nullptr) {
+    (p->*t.secret).Assign(value);
+  } else if (t.route != nullptr) {
+    SplitRoute(value, &(p->*t.route), &(p->*t.text));
+  } else {
+    p->*t.text = def.upper ? ToUpper(value) : std::string(value);
   }
   p->given.set(static_cast<std::size_t>(def.key));
   return true;
+}
+
+// Every row names exactly one place for its value.
+constexpr bool TargetsComplete() {
+  for (const KeySpec& def : kKeys) {
+    const Target& t = def.target;
+    const int set = (t.text != nullptr) + (t.number != nullptr) + (t.flag != nullptr) + (t.secret != nullptr);
+    if (set != 1 || (t.route != nullptr && t.text == nullptr)) return false;
+    if ((def.kind == Kind::kSecret) != (t.secret != nullptr)) return false;
+    if ((def.kind == Kind::kFlag) != (t.flag != nullptr)) return false;
+  }
+  return true;
+}
+static_assert(TargetsComplete(), "kKeys rows each say where their value goes");
+
+// A value as the trace shows it: quoted when it holds a blank or a double quote.
+void AppendTraceValue(std::string* out, const std::string& value) {
+  bool plain = !value.empty();
+  for (char c : value) plain = plain && !IsBlank(c) && c != '"';
+  if (plain) {
+    *out += value;
+    return;
+  }
+  *out += '"';
+  for (char c : value) {
+    *out += c;
+    if (c == '"') *out += '"';
+  }
+  *out += '"';
+}
+
+std::string TraceValue(const KeySpec& def, const ConnectParams& p) {
+  const Target& t = def.target;
+  switch (def.shown) {
+    case TraceForm::kMasked: return "********";
+    case TraceForm::kSize: return "(" + std::to_string((p.*t.secret).value().size()) + " bytes)";
+    case TraceForm::kTwoDigits: {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%02d", p.*t.number < 0 ? 0 : p.*t.number);
+      return digits;
+    }
+    case TraceForm::kPlain: break;
+  }
+  if (t.number != nullptr) return std::to_string(p.*t.number);
+  if (t.flag != nullptr) return p.*t.flag ? "1" : "0";
+  if (t.route != nullptr) return p.*t.route + p.*t.text;
+  return p.*t.text;
 }
 
 }  // namespace
@@ -299,11 +356,8 @@ bool ParseConnectString(std::string_view text, ConnectParams* params, std::strin
       if (open_secret != nullptr) {
         *error = std::string("malformed connect string after the value of ") + open_secret->name +
                  ": a value with blanks must be written in double quotes";
-      } else if (!key.empty() && key.size() <= kMaxKeyName &&
-                 (pos >= text.size() || IsBlank(text[pos]))) {
-        *error = "malformed pair " + Upper(key) + " in connect string: expected " + Upper(key) +
-                 "=value";
       } else {
+        // By offset only: a stray token may be a secret written in the wrong place.
         *error = "malformed pair at offset " + std::to_string(start) +
                  " in connect string: expected KEY=value";
       }
@@ -313,14 +367,14 @@ bool ParseConnectString(std::string_view text, ConnectParams* params, std::strin
     if (def == nullptr) {
       // An upper-case KEY= after a secret is a key as connect strings write them; any other
       // token may be the rest of a secret with a blank and is not shown.
-      if (open_secret != nullptr && key.size() <= kMaxKeyName && key == Upper(key)) {
+      if (open_secret != nullptr && key.size() <= kMaxKeyName && key == ToUpper(key)) {
         *error = "unknown key " + std::string(key) + " in connect string (a value of " + open_secret->name +
                  " with blanks must be written in double quotes)";
       } else if (open_secret != nullptr) {
         *error = std::string("malformed connect string after the value of ") + open_secret->name +
                  ": a value with blanks must be written in double quotes";
       } else if (key.size() <= kMaxKeyName) {
-        *error = "unknown key " + Upper(key) + " in connect string";
+        *error = "unknown key " + ToUpper(key) + " in connect string";
       } else {
         *error = "unknown key at offset " + std::to_string(start) + " in connect string";
       }
@@ -440,10 +494,20 @@ bool CheckTarget(const ConnectParams& p, std::string* error) {
   return false;
 }
 
-bool PrepareConnectParams(std::string_view text, ConnectParams* params, std::string* error) {
+bool PrepareConnectParams(std::string_view text, ConnectParams* params, std::string* error, ConnectStep* failed) {
+  ConnectStep ignored;
+  ConnectStep& step = failed != nullptr ? *failed : ignored;
   ConnectParams parsed;
+  step = ConnectStep::kParse;
   if (!ParseConnectString(text, &parsed, error)) return false;
+  step = ConnectStep::kDestination;
   if (!parsed.dest.empty() && !ApplyDestination(&parsed, IniFilePath(), error)) return false;
+  step = ConnectStep::kSecurity;
+  if (parsed.snc_mode) {
+    *error = "SNC_MODE=1: secure network connections are not available in this runtime; the connection is not opened";
+    return false;
+  }
+  step = ConnectStep::kTarget;
   if (!CheckTarget(parsed, error)) return false;
   *params = std::move(parsed);
   return true;
@@ -451,57 +515,13 @@ bool PrepareConnectParams(std::string_view text, ConnectParams* params, std::str
 
 std::string DescribeForTrace(const ConnectParams& p) {
   std::string out;
-  auto add = [&out](const char* key, const std::string& value) {
-    out += out.empty() ? "" : " ";
-    out += key;
+  for (const KeySpec& def : kKeys) {
+    if (!p.has(def.key)) continue;
+    if (!out.empty()) out += ' ';
+    out += def.name;
     out += '=';
-    bool plain = !value.empty();
-    for (char c : value) plain = plain && !IsBlank(c) && c != '"';
-    if (plain) {
-      out += value;
-      return;
-    }
-    out += '"';
-    for (char c : value) {
-      out += c;
-      if (c == '"') out += '"';
-    }
-    out += '"';
-  };
-  auto given = [&p](ConnectKey k) { return p.has(k); };
-  char sysnr[16];
-  std::snprintf(sysnr, sizeof(sysnr), "%02d", p.sysnr < 0 ? 0 : p.sysnr);
-  if (given(ConnectKey::kType)) add("TYPE", p.type);
-  if (given(ConnectKey::kDest)) add("DEST", p.dest);
-  if (given(ConnectKey::kAsHost)) add("ASHOST", p.ashost_route + p.ashost);
-  if (given(ConnectKey::kSysNr)) add("SYSNR", sysnr);
-  if (given(ConnectKey::kGwHost)) add("GWHOST", p.gwhost);
-  if (given(ConnectKey::kGwServ)) add("GWSERV", p.gwserv);
-  if (given(ConnectKey::kMsHost)) add("MSHOST", p.mshost);
-  if (given(ConnectKey::kMsServ)) add("MSSERV", p.msserv);
-  if (given(ConnectKey::kR3Name)) add("R3NAME", p.r3name_route + p.r3name);
-  if (given(ConnectKey::kGroup)) add("GROUP", p.group);
-  if (given(ConnectKey::kClient)) add("CLIENT", p.client);
-  if (given(ConnectKey::kUser)) add("USER", p.user);
-  if (given(ConnectKey::kPasswd)) add("PASSWD", "********");
-  if (given(ConnectKey::kMySapSso2)) {
-    add("MYSAPSSO2", "(" + std::to_string(p.mysapsso2.value().size()) + " bytes)");
+    AppendTraceValue(&out, TraceValue(def, p));
   }
-  if (given(ConnectKey::kLang)) add("LANG", p.lang);
-  if (given(ConnectKey::kCodePage)) add("CODEPAGE", p.codepage);
-  if (given(ConnectKey::kPcs)) add("PCS", std::to_string(p.pcs));
-  if (given(ConnectKey::kLCheck)) add("LCHECK", p.lcheck ? "1" : "0");
-  if (given(ConnectKey::kGetSso2)) add("GETSSO2", p.getsso2 ? "1" : "0");
-  if (given(ConnectKey::kWanConn)) add("WAN_CONN", p.wan_conn ? "1" : "0");
-  if (given(ConnectKey::kTrace)) add("TRACE", p.trace ? "1" : "0");
-  if (given(ConnectKey::kAbapDebug)) add("ABAP_DEBUG", p.abap_debug ? "1" : "0");
-  if (given(ConnectKey::kUseSapGui)) add("USE_SAPGUI", std::to_string(p.use_sapgui));
-  if (given(ConnectKey::kToUpper)) add("TOUPPER", p.toupper ? "1" : "0");
-  if (given(ConnectKey::kSncMode)) add("SNC_MODE", p.snc_mode ? "1" : "0");
-  if (given(ConnectKey::kSncQop)) add("SNC_QOP", std::to_string(p.snc_qop));
-  if (given(ConnectKey::kSncLib)) add("SNC_LIB", p.snc_lib);
-  if (given(ConnectKey::kSncMyName)) add("SNC_MYNAME", p.snc_myname);
-  if (given(ConnectKey::kSncPartnerName)) add("SNC_PARTNERNAME", p.snc_partnername);
   return out;
 }
 
@@ -512,10 +532,10 @@ int ServicePort(std::string_view service) {
     return port >= 1 && port <= 65535 ? port : 0;
   }
   if (service.size() == 7 && IsDigit(service[5]) && IsDigit(service[6])) {
-    std::string prefix = Upper(service.substr(0, 5));
+    std::string prefix = ToUpper(service.substr(0, 5));
     int nn = (service[5] - '0') * 10 + (service[6] - '0');
-    if (prefix == "SAPGW") return 3300 + nn;
-    if (prefix == "SAPDP") return 3200 + nn;
+    if (prefix == "SAPGW") return kGatewayPortBase + nn;
+    if (prefix == "SAPDP") return kDispatcherPortBase + nn;
   }
   return 0;
 }

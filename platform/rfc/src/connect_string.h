@@ -19,8 +19,10 @@
 
 namespace vxrfc {
 
+// The keys, in the order of the runtime's trace.
 enum class ConnectKey {
   kType,
+  kDest,
   kAsHost,
   kSysNr,
   kGwHost,
@@ -29,16 +31,15 @@ enum class ConnectKey {
   kMsServ,
   kR3Name,
   kGroup,
-  kDest,
   kClient,
   kUser,
   kPasswd,
+  kMySapSso2,
   kLang,
   kCodePage,
   kPcs,
   kLCheck,
   kGetSso2,
-  kMySapSso2,
   kWanConn,
   kTrace,
   kAbapDebug,
@@ -49,6 +50,7 @@ enum class ConnectKey {
   kSncLib,
   kSncMyName,
   kSncPartnerName,
+  kReplyTimeout,
   kCount
 };
 
@@ -105,6 +107,7 @@ struct ConnectParams {
   bool trace = false;
   bool abap_debug = false;
   int use_sapgui = 0;
+  int reply_timeout = 0;  // seconds a reply may take; 0 when not given (the default applies)
 
   // Secure connections.
   bool snc_mode = false;
@@ -120,23 +123,39 @@ struct ConnectParams {
 };
 
 // Parses a connect string. On failure returns false with a message for the error record.
-bool ParseConnectString(std::string_view text, ConnectParams* params, std::string* error);
+[[nodiscard]] bool ParseConnectString(std::string_view text, ConnectParams* params, std::string* error);
 
 // The ini file that DEST reads: $RFC_INI, or saprfc.ini in the working directory.
 std::string IniFilePath();
 
 // Fills every key of params->dest's entry in the ini file that params does not give yet.
 // False with a message when the file cannot be read, has no such entry or is malformed.
-bool ApplyDestination(ConnectParams* params, const std::string& ini_path, std::string* error);
+[[nodiscard]] bool ApplyDestination(ConnectParams* params, const std::string& ini_path, std::string* error);
 
 // True when params name a partner to reach: ASHOST with SYSNR, GWHOST with GWSERV, or MSHOST.
-bool CheckTarget(const ConnectParams& params, std::string* error);
+[[nodiscard]] bool CheckTarget(const ConnectParams& params, std::string* error);
 
-// Everything RfcOpenEx needs before it connects: parse, resolve DEST, check the target.
-bool PrepareConnectParams(std::string_view text, ConnectParams* params, std::string* error);
+// The steps of the preparation, each failing under its own error key.
+enum class ConnectStep {
+  kParse,        // the string itself
+  kDestination,  // DEST and its ini file
+  kSecurity,     // SNC_MODE=1, which this runtime cannot honour
+  kTarget,       // no partner named
+};
+
+// Everything RfcOpenEx does before it connects: parse, resolve DEST, refuse SNC_MODE=1, check
+// the target. On failure *failed (when given) names the step.
+[[nodiscard]] bool PrepareConnectParams(std::string_view text, ConnectParams* params, std::string* error,
+                                        ConnectStep* failed = nullptr);
 
 // The parameters as a connect string for traces, with PASSWD and MYSAPSSO2 masked.
 std::string DescribeForTrace(const ConnectParams& params);
+
+// The ports of system number NN: the gateway (and application server) at 3300 + NN, the message
+// server at 3600 + NN, the dispatcher at 3200 + NN.
+constexpr int kGatewayPortBase = 3300;
+constexpr int kMessageServerPortBase = 3600;
+constexpr int kDispatcherPortBase = 3200;
 
 // A service (GWSERV, MSSERV) as a port: a number 1 .. 65535, sapgwNN (3300 + NN) or sapdpNN
 // (3200 + NN). 0 for any other name, which the caller may look up among the system's services.

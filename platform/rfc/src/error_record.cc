@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace vxrfc {
 namespace {
@@ -30,6 +32,8 @@ constexpr ErrorKeyInfo kKeys[] = {
     {ErrorKey::kVersion, RFC_ERROR_PROTOCOL, "RFC_VERSION", RFC_FAILURE},
     {ErrorKey::kSystemFailure, RFC_ERROR_SYSTEM, "RFC_SYSTEM_FAILURE", RFC_SYS_EXCEPTION},
     {ErrorKey::kFunctionNotFound, RFC_ERROR_SYSTEM, "RFC_FUNCTION_NOT_FOUND", RFC_SYS_EXCEPTION},
+    {ErrorKey::kConversionFailure, RFC_ERROR_SYSTEM, "RFC_CONVERSION_FAILURE", RFC_SYS_EXCEPTION},
+    {ErrorKey::kInternal, RFC_ERROR_SYSTEM, "RFC_INTERNAL", RFC_FAILURE},
     {ErrorKey::kAbapException, RFC_ERROR_APPLICATION, "RFC_ABAP_EXCEPTION", RFC_EXCEPTION},
     {ErrorKey::kNoMemory, RFC_ERROR_RESOURCE, "RFC_NO_MEMORY", RFC_FAILURE},
     {ErrorKey::kLimit, RFC_ERROR_RESOURCE, "RFC_LIMIT", RFC_FAILURE},
@@ -89,7 +93,11 @@ RFC_RC FailWith(RFC_ERROR_GROUP group, std::string_view key, RFC_RC return_code,
     // The handler gets a terminated copy: operation names are usually literals, not always.
     char name[64];
     CopyCut(name, sizeof(name), operation);
-    handler(operation.empty() ? nullptr : name);
+    // A handler written in C++ may throw; nothing of it may cross back into a C caller.
+    try {
+      handler(operation.empty() ? nullptr : name);
+    } catch (...) {
+    }
   }
   return return_code;
 }
@@ -97,6 +105,23 @@ RFC_RC FailWith(RFC_ERROR_GROUP group, std::string_view key, RFC_RC return_code,
 RFC_RC Fail(ErrorKey key, std::string_view operation, std::string_view message) {
   const ErrorKeyInfo& row = Describe(key);
   return FailWith(row.group, row.name, row.return_code, operation, message);
+}
+
+RFC_RC FailFromException(std::string_view operation) noexcept {
+  // Fail copies into fixed buffers and allocates nothing, so that it works when memory is out.
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return Fail(ErrorKey::kNoMemory, operation, "out of memory");
+  } catch (const std::invalid_argument& e) {
+    return Fail(ErrorKey::kInvalidParameter, operation, e.what());
+  } catch (const std::out_of_range& e) {
+    return Fail(ErrorKey::kInvalidParameter, operation, e.what());
+  } catch (const std::exception& e) {
+    return Fail(ErrorKey::kInternal, operation, e.what());
+  } catch (...) {
+    return Fail(ErrorKey::kInternal, operation, "unexpected failure inside the runtime");
+  }
 }
 
 bool LastError(RFC_ERROR_INFO_EX* info) {
@@ -114,6 +139,7 @@ RFC_ALLOCATOR CurrentAllocator() {
 
 extern "C" {
 
+// Neither can throw: two atomic stores and a copy.
 RFC_API RFC_RC RfcEnvironment(const RFC_ENV* env) {
   vxrfc::g_handler.store(env ? env->errorhandler : nullptr, std::memory_order_release);
   vxrfc::g_allocator.store(env ? env->allocate : nullptr, std::memory_order_release);

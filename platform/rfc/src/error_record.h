@@ -24,6 +24,9 @@
 //   5 PROTOCOL         RFC_VERSION              1            partner speaks another version
 //   6 SYSTEM           RFC_SYSTEM_FAILURE       3            partner reported a system failure
 //   6 SYSTEM           RFC_FUNCTION_NOT_FOUND   3            partner does not know the function
+//   6 SYSTEM           RFC_CONVERSION_FAILURE   3            partner could not convert a value
+//   6 SYSTEM           RFC_INTERNAL             1            the runtime failed inside; a connection
+//                                                            it happened on is closed
 //   7 APPLICATION      RFC_ABAP_EXCEPTION       2            function module raised an exception
 //   8 RESOURCE         RFC_NO_MEMORY            1            allocation failed
 //   8 RESOURCE         RFC_LIMIT                1            a runtime limit reached
@@ -34,7 +37,9 @@
 #ifndef VXRFC_SRC_ERROR_RECORD_H
 #define VXRFC_SRC_ERROR_RECORD_H
 
+#include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "rfc/rfc.h"
 
@@ -60,6 +65,8 @@ enum class ErrorKey {
   kVersion,
   kSystemFailure,
   kFunctionNotFound,
+  kConversionFailure,
+  kInternal,
   kAbapException,
   kNoMemory,
   kLimit,
@@ -68,6 +75,7 @@ enum class ErrorKey {
   kSncUnavailable,
   kCodePage,
 };
+constexpr std::size_t kErrorKeyCount = static_cast<std::size_t>(ErrorKey::kCodePage) + 1;
 
 struct ErrorKeyInfo {
   ErrorKey key;
@@ -78,6 +86,8 @@ struct ErrorKeyInfo {
 
 // The table row of a key.
 const ErrorKeyInfo& Describe(ErrorKey key);
+// The key text of a key ("RFC_PROTOCOL"), as the error record and the wire carry it.
+inline const char* KeyText(ErrorKey key) { return Describe(key).name; }
 
 // Records a failure of `operation` on this thread and calls the installed error handler with
 // the operation's name. The message is cut to fit the record. Returns the key's return code,
@@ -89,6 +99,33 @@ RFC_RC Fail(ErrorKey key, std::string_view operation, std::string_view message);
 // (a system failure or ABAP exception with the partner's own key).
 RFC_RC FailWith(RFC_ERROR_GROUP group, std::string_view key, RFC_RC return_code,
                 std::string_view operation, std::string_view message);
+
+// Records the exception being handled as a failure of `operation`: std::bad_alloc as
+// RFC_NO_MEMORY, std::invalid_argument and std::out_of_range as RFC_INVALID_PARAMETER, anything
+// else as RFC_INTERNAL. Call it only inside a catch block.
+RFC_RC FailFromException(std::string_view operation) noexcept;
+
+// Runs the body of a C entry point, which must never let an exception reach its caller: whatever
+// the body throws is recorded as a failure of `operation`, and the entry point answers `failed`.
+template <typename R, typename Body>
+R Guarded(std::string_view operation, R failed, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    FailFromException(operation);
+    return failed;
+  }
+}
+
+// The same for an entry point that answers a return code: the failure's own code.
+template <typename Body>
+RFC_RC Guarded(std::string_view operation, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return FailFromException(operation);
+  }
+}
 
 // Copies this thread's last failure; false when there is none.
 bool LastError(RFC_ERROR_INFO_EX* info);

@@ -44,16 +44,16 @@ DecodeStatus DecodeFrameHeader(const char* p, const char* limit, FrameHeader* he
   const uint16_t reserved = DecodeFixed16(p + 6);
   if (!IsKnownMessageType(type)) {
     *error = "unknown message type " + std::to_string(type);
-    return DecodeStatus::kError;
+    return DecodeStatus::kMalformed;
   }
   if ((flags & ~(kFlagDeflated | kFlagContinued)) != 0 || reserved != 0) {
     *error = "frame header with unknown flags or reserved bits";
-    return DecodeStatus::kError;
+    return DecodeStatus::kMalformed;
   }
   if (length > kMaxFramePayload) {
     *error = "frame of " + std::to_string(length) + " bytes exceeds the limit of " +
              std::to_string(kMaxFramePayload) + " bytes";
-    return DecodeStatus::kError;
+    return DecodeStatus::kTooLarge;
   }
   header->length = length;
   header->type = static_cast<MessageType>(type);
@@ -84,13 +84,13 @@ bool DeflatePayload(std::string_view payload, std::string* out) {
   return out->size() < payload.size();
 }
 
-bool InflatePayload(std::string_view payload, std::string* out, std::string* error) {
+bool InflatePayload(std::string_view payload, std::string* out, std::string* error, uint32_t maxInflated) {
   if (payload.size() < 4) {
     *error = "compressed frame without its length";
     return false;
   }
   const uint32_t expected = DecodeFixed32(payload.data());
-  if (expected > kMaxFramePayload) {
+  if (expected > maxInflated) {
     *error = "compressed frame inflates beyond the frame limit";
     return false;
   }
@@ -140,21 +140,28 @@ void MessageAssembler::reset() {
   body_.clear();
 }
 
-DecodeStatus MessageAssembler::add(const FrameHeader& header, std::string_view payload, std::string* error) {
+void MessageAssembler::release() {
+  reset();
+  std::string().swap(body_);
+  std::string().swap(inflated_);
+}
+
+DecodeStatus MessageAssembler::add(const FrameHeader& header, std::string_view payload, uint32_t maxInflated,
+                                   std::string* error) {
   if (open_ && header.type != type_) {
     *error = std::string("frame of type ") + MessageTypeName(header.type) + " inside a continued " +
              MessageTypeName(type_) + " message";
-    return DecodeStatus::kError;
+    return DecodeStatus::kMalformed;
   }
   if (!open_) body_.clear();
   std::string_view piece = payload;
   if ((header.flags & kFlagDeflated) != 0) {
-    if (!InflatePayload(payload, &inflated_, error)) return DecodeStatus::kError;
+    if (!InflatePayload(payload, &inflated_, error, maxInflated)) return DecodeStatus::kMalformed;
     piece = inflated_;
   }
   if (body_.size() + piece.size() > kMaxMessageSize) {
     *error = "message exceeds the limit of " + std::to_string(kMaxMessageSize) + " bytes";
-    return DecodeStatus::kError;
+    return DecodeStatus::kTooLarge;
   }
   type_ = header.type;
   if ((header.flags & kFlagContinued) != 0) {
@@ -172,14 +179,15 @@ DecodeStatus MessageAssembler::add(const FrameHeader& header, std::string_view p
 }
 
 DecodeStatus FrameDecoder::next(std::string* error) {
-  if (failed_) return DecodeStatus::kError;
+  if (failed_) return failure_;
   for (;;) {
     const char* p = buffer_.data() + consumed_;
     const char* limit = buffer_.data() + buffer_.size();
     FrameHeader header;
     DecodeStatus st = DecodeFrameHeader(p, limit, &header, error);
-    if (st == DecodeStatus::kError) {
+    if (Failed(st)) {
       failed_ = true;
+      failure_ = st;
       return st;
     }
     if (st == DecodeStatus::kNeedMore || static_cast<size_t>(limit - p) < kFrameHeaderSize + header.length) {
@@ -191,7 +199,10 @@ DecodeStatus FrameDecoder::next(std::string* error) {
     const std::string_view payload(p + kFrameHeaderSize, header.length);
     consumed_ += kFrameHeaderSize + header.length;
     st = assembler_.add(header, payload, error);
-    if (st == DecodeStatus::kError) failed_ = true;
+    if (Failed(st)) {
+      failed_ = true;
+      failure_ = st;
+    }
     if (st != DecodeStatus::kNeedMore) return st;
   }
 }

@@ -55,32 +55,51 @@ struct FrameHeader {
   uint8_t flags = 0;
 };
 
-enum class DecodeStatus { kOk, kNeedMore, kError };
+// What a decoder made of its input. The two failures say why, so that the caller reports them
+// under their own error keys without reading the message text.
+enum class DecodeStatus {
+  kOk,
+  kNeedMore,
+  kMalformed,  // not what the protocol allows
+  kTooLarge,   // a frame or message beyond the limits
+};
 
-// Reads a frame header from [p, limit). kNeedMore when fewer than 8 bytes remain; kError (with a
-// reason) for an unknown type, unknown flags, reserved bits or a payload above the frame limit.
+constexpr bool Failed(DecodeStatus st) { return st == DecodeStatus::kMalformed || st == DecodeStatus::kTooLarge; }
+
+// Reads a frame header from [p, limit). kNeedMore when fewer than 8 bytes remain; kMalformed
+// (with a reason) for an unknown type, unknown flags or reserved bits; kTooLarge for a payload
+// above the frame limit.
 DecodeStatus DecodeFrameHeader(const char* p, const char* limit, FrameHeader* header, std::string* error);
 
 void AppendFrameHeader(std::string* out, MessageType type, uint8_t flags, uint32_t length);
 
 // Appends a whole message as one or more frames; compresses each frame's payload when asked and
 // when that pays. Fails only for a message above kMaxMessageSize.
-bool AppendMessage(std::string* out, MessageType type, std::string_view payload, bool compress);
+[[nodiscard]] bool AppendMessage(std::string* out, MessageType type, std::string_view payload, bool compress);
 
-// Inflates a deflated frame payload into out; fails for a bad stream or a size other than announced.
-bool InflatePayload(std::string_view payload, std::string* out, std::string* error);
+// Inflates a deflated frame payload into out; fails for a bad stream, a size other than announced
+// or one above maxInflated.
+[[nodiscard]] bool InflatePayload(std::string_view payload, std::string* out, std::string* error,
+                                  uint32_t maxInflated = kMaxFramePayload);
 // Deflates into the deflated-payload form; false when compression would not make it smaller.
-bool DeflatePayload(std::string_view payload, std::string* out);
+[[nodiscard]] bool DeflatePayload(std::string_view payload, std::string* out);
 
 // Joins continued frames into messages and inflates compressed ones.
 class MessageAssembler {
  public:
-  // kOk: a message is complete (type(), body()); kNeedMore: the frame continues; kError: see error.
-  DecodeStatus add(const FrameHeader& header, std::string_view payload, std::string* error);
+  // kOk: a message is complete (type(), body()); kNeedMore: the frame continues; a failure: see
+  // error. A compressed frame may inflate to at most maxInflated bytes.
+  DecodeStatus add(const FrameHeader& header, std::string_view payload, std::string* error) {
+    return add(header, payload, kMaxFramePayload, error);
+  }
+  DecodeStatus add(const FrameHeader& header, std::string_view payload, uint32_t maxInflated, std::string* error);
   MessageType type() const { return type_; }
   std::string_view body() const { return body_; }
   void reset();
   bool open() const { return open_; }
+  // Frees the memory of the last message (whose body is invalid afterwards).
+  void release();
+  size_t capacity() const { return body_.capacity() + inflated_.capacity(); }
 
  private:
   bool open_ = false;
@@ -93,7 +112,7 @@ class MessageAssembler {
 class FrameDecoder {
  public:
   void feed(std::string_view bytes) { buffer_.append(bytes.data(), bytes.size()); }
-  // kOk with a message in type()/body(), kNeedMore until more bytes come, kError for good.
+  // kOk with a message in type()/body(), kNeedMore until more bytes come, a failure for good.
   DecodeStatus next(std::string* error);
   MessageType type() const { return assembler_.type(); }
   std::string_view body() const { return assembler_.body(); }
@@ -102,6 +121,7 @@ class FrameDecoder {
   std::string buffer_;
   size_t consumed_ = 0;
   bool failed_ = false;
+  DecodeStatus failure_ = DecodeStatus::kMalformed;
   MessageAssembler assembler_;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "error_record.h"
@@ -103,14 +104,16 @@ RowStore* TableOrFail(ITAB_H table, const char* operation) {
 
 // The failure path of ItGetLine and ItGupLine, kept out of their fast path.
 [[gnu::noinline, gnu::cold]] void* LineFailure(ITAB_H table, unsigned line,
-                                               const char* operation) {
-  RowStore* store = TableOrFail(table, operation);
-  if (store != nullptr) {
-    vxrfc::Fail(ErrorKey::kInvalidParameter, operation,
-                "line " + std::to_string(line) + " does not exist in table " + store->name() +
-                    " of " + std::to_string(store->size()) + " lines");
-  }
-  return nullptr;
+                                               const char* operation) noexcept {
+  return vxrfc::Guarded(operation, static_cast<void*>(nullptr), [&]() -> void* {
+    RowStore* store = TableOrFail(table, operation);
+    if (store != nullptr) {
+      vxrfc::Fail(ErrorKey::kInvalidParameter, operation,
+                  "line " + std::to_string(line) + " does not exist in table " + store->name() +
+                      " of " + std::to_string(store->size()) + " lines");
+    }
+    return nullptr;
+  });
 }
 
 inline void* Line(ITAB_H table, unsigned line, const char* operation) {
@@ -129,29 +132,27 @@ extern "C" {
 RFC_API ITAB_H ItCreate(const char* name, unsigned leng, unsigned occu, unsigned memo) {
   (void)occu;  // Blocks grow by themselves; the hint is not needed.
   (void)memo;
-  if (leng == 0 || leng > RFC_ITAB_LINE_MAX) {
-    vxrfc::Fail(ErrorKey::kInvalidParameter, "ItCreate",
-                "invalid line length " + std::to_string(leng));
-    return nullptr;
-  }
-  auto* store = new (std::nothrow) RowStore(name ? name : "", leng);
-  if (store == nullptr) {
-    vxrfc::Fail(ErrorKey::kNoMemory, "ItCreate", "out of memory");
-    return nullptr;
-  }
-  return store->handle();
+  return vxrfc::Guarded("ItCreate", static_cast<ITAB_H>(nullptr), [&]() -> ITAB_H {
+    if (leng == 0 || leng > RFC_ITAB_LINE_MAX) {
+      vxrfc::Fail(ErrorKey::kInvalidParameter, "ItCreate", "invalid line length " + std::to_string(leng));
+      return nullptr;
+    }
+    return std::make_unique<RowStore>(name ? name : "", leng).release()->handle();
+  });
 }
 
 RFC_API void* ItAppLine(ITAB_H table) {
-  RowStore* store = TableOrFail(table, "ItAppLine");
-  if (store == nullptr) return nullptr;
-  if (store->size() >= kMaxRows) {
-    vxrfc::Fail(ErrorKey::kLimit, "ItAppLine", "table " + store->name() + " is full");
-    return nullptr;
-  }
-  void* row = store->Append();
-  if (row == nullptr) vxrfc::Fail(ErrorKey::kNoMemory, "ItAppLine", "out of memory");
-  return row;
+  return vxrfc::Guarded("ItAppLine", static_cast<void*>(nullptr), [&]() -> void* {
+    RowStore* store = TableOrFail(table, "ItAppLine");
+    if (store == nullptr) return nullptr;
+    if (store->size() >= kMaxRows) {
+      vxrfc::Fail(ErrorKey::kLimit, "ItAppLine", "table " + store->name() + " is full");
+      return nullptr;
+    }
+    void* row = store->Append();
+    if (row == nullptr) vxrfc::Fail(ErrorKey::kNoMemory, "ItAppLine", "out of memory");
+    return row;
+  });
 }
 
 RFC_API void* ItGetLine(ITAB_H table, unsigned line) {

@@ -223,7 +223,18 @@ bool Decode(std::string_view body, HelloAck* m, std::string* error) {
                          &m->sessionId})
     *s = Text(&in, kMaxTextLength);
   m->bytesPerChar = in.u8();
-  return Finish(in, "HELLO_ACK", error);
+  if (!Finish(in, "HELLO_ACK", error)) return false;
+  // Attributes the client reports and relies on must lie in their range.
+  const bool digits = m->codePage.find_first_not_of("0123456789") == std::string::npos;
+  if (m->bytesPerChar != 1 && m->bytesPerChar != 2) {
+    *error = "HELLO_ACK: bytes per character " + std::to_string(m->bytesPerChar) + " is neither 1 nor 2";
+    return false;
+  }
+  if (!m->codePage.empty() && (m->codePage.size() != 4 || !digits)) {
+    *error = "HELLO_ACK: code page is not four digits";
+    return false;
+  }
+  return true;
 }
 
 std::string Encode(const Logon& m) {
@@ -409,7 +420,9 @@ void AppendTableData(std::string* out, uint32_t tableIndex, std::string_view byt
   body.reserve(bytes.size() + 5);
   PutVarint32(&body, tableIndex);
   body.append(bytes.data(), bytes.size());
-  AppendMessage(out, MessageType::kTableData, body, compress);
+  // Callers cut rows into chunks far below the message limit.
+  const bool appended = AppendMessage(out, MessageType::kTableData, body, compress);
+  (void)appended;
 }
 
 bool DecodeTableData(std::string_view body, uint32_t* tableIndex, std::string_view* bytes, std::string* error) {

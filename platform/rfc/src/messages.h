@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frame.h"
-#include "rfc/server.h"
+#include "rfc/layout.h"
 
 namespace rfc::wire {
 
@@ -82,14 +82,14 @@ struct WireValue {
   std::string name;
   ValueKind kind = ValueKind::kScalar;
   Field field;                     // scalar: type, length, decimals (name = parameter name)
-  std::shared_ptr<Layout> layout;  // structure
+  std::shared_ptr<const Layout> layout;  // structure
   std::string data;                // scalar and structure bytes, or the string's text
 };
 
 struct WireTableHeader {
   std::string name;
   uint32_t rowLength = 0;
-  std::shared_ptr<Layout> layout;  // null: rows are opaque bytes
+  std::shared_ptr<const Layout> layout;  // null: rows are opaque bytes
   uint64_t rows = 0;
 };
 
@@ -124,23 +124,23 @@ std::string EncodeCallId(uint32_t callId);
 std::string Encode(const CallHeader& m);
 std::string Encode(const ReplyHeader& m);
 
-bool Decode(std::string_view body, Hello* m, std::string* error);
-bool Decode(std::string_view body, HelloAck* m, std::string* error);
-bool Decode(std::string_view body, Logon* m, std::string* error);
-bool Decode(std::string_view body, LogonAck* m, std::string* error);
-bool DecodePasswordChange(std::string_view body, std::string* newPassword, std::string* error);
-bool Decode(std::string_view body, TicketReply* m, std::string* error);
-bool Decode(std::string_view body, ErrorMessage* m, std::string* error);
-bool Decode(std::string_view body, ServerLookup* m, std::string* error);
-bool Decode(std::string_view body, ServerAddress* m, std::string* error);
-bool DecodeCallId(std::string_view body, uint32_t* callId, std::string* error);
-bool Decode(std::string_view body, CallHeader* m, std::string* error);
-bool Decode(std::string_view body, ReplyHeader* m, std::string* error);
+[[nodiscard]] bool Decode(std::string_view body, Hello* m, std::string* error);
+[[nodiscard]] bool Decode(std::string_view body, HelloAck* m, std::string* error);
+[[nodiscard]] bool Decode(std::string_view body, Logon* m, std::string* error);
+[[nodiscard]] bool Decode(std::string_view body, LogonAck* m, std::string* error);
+[[nodiscard]] bool DecodePasswordChange(std::string_view body, std::string* newPassword, std::string* error);
+[[nodiscard]] bool Decode(std::string_view body, TicketReply* m, std::string* error);
+[[nodiscard]] bool Decode(std::string_view body, ErrorMessage* m, std::string* error);
+[[nodiscard]] bool Decode(std::string_view body, ServerLookup* m, std::string* error);
+[[nodiscard]] bool Decode(std::string_view body, ServerAddress* m, std::string* error);
+[[nodiscard]] bool DecodeCallId(std::string_view body, uint32_t* callId, std::string* error);
+[[nodiscard]] bool Decode(std::string_view body, CallHeader* m, std::string* error);
+[[nodiscard]] bool Decode(std::string_view body, ReplyHeader* m, std::string* error);
 
 // A table data frame's body: the table's index in the header, then row bytes (rows may span
 // frames). Returns the bytes or fails.
 void AppendTableData(std::string* out, uint32_t tableIndex, std::string_view bytes, bool compress);
-bool DecodeTableData(std::string_view body, uint32_t* tableIndex, std::string_view* bytes, std::string* error);
+[[nodiscard]] bool DecodeTableData(std::string_view body, uint32_t* tableIndex, std::string_view* bytes, std::string* error);
 
 }  // namespace rfc::wire
 

@@ -37,6 +37,7 @@ RFC_API unsigned char* RfcAllocString(size_t size) {
   return text;
 }
 
+// RfcAllocString and RfcFreeString call only the C allocator: nothing in them can throw.
 RFC_API void RfcFreeString(unsigned char* string) {
   if (string == nullptr) return;
   auto* header = reinterpret_cast<StringHeader*>(string - sizeof(StringHeader));

@@ -2,6 +2,8 @@
 // tickets, calls with their tables, soft cancel, and the message server.
 #include "rfc/server.h"
 
+#include <openssl/rand.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "connection_limits.h"
+#include "error_record.h"
 #include "frame.h"
 #include "messages.h"
 #include "server_session.h"
@@ -136,6 +140,19 @@ struct Registered {
   Handler handler;
 };
 
+// A session id a peer cannot guess from the ids it has seen.
+std::string RandomSessionId() {
+  unsigned char bytes[8] = {};
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return std::string();
+  static const char kHex[] = "0123456789abcdef";
+  std::string sid;
+  for (unsigned char b : bytes) {
+    sid.push_back(kHex[b >> 4]);
+    sid.push_back(kHex[b & 15]);
+  }
+  return sid;
+}
+
 // Checks an interface once at registration so that calls can rely on it.
 void CheckInterface(FunctionInterface& iface) {
   iface.name = wire::ToUpper(iface.name);
@@ -190,7 +207,9 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
     if (v.kind == wire::ValueKind::kString) {
       slot->text = cp && cp->active() ? cp->convert(v.data) : v.data;
     } else if (v.kind == wire::ValueKind::kScalar) {
-      slot->text = FieldRef(v.field, const_cast<char*>(v.data.data())).text();
+      const bool chars = cp && cp->active() && v.field.type == FieldType::kChar;
+      slot->text = chars ? cp->convertText(v.data.data(), v.data.size())
+                         : FieldRef(v.field, const_cast<char*>(v.data.data())).text();
     } else {
       slot->text = v.data;
     }
@@ -232,22 +251,54 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
   return true;
 }
 
-wire::WireValue MakeWireValue(const ParamSlot& s) {
-  wire::WireValue v;
+// A slot's value as it leaves, its character data converted by cp into the wire's code page;
+// false with the reason when a field holds what its type does not allow.
+bool MakeWireValue(const ParamSlot& s, const wire::CodePageConverter* cp, wire::WireValue* out, std::string* error) {
+  wire::WireValue& v = *out;
   v.name = s.param->name;
   v.field = s.field;
+  const bool converting = cp != nullptr && cp->active();
   if (s.param->layout) {
     v.kind = wire::ValueKind::kStructure;
-    v.layout = std::make_shared<Layout>(*s.param->layout);
+    v.layout = wire::WireLayout(s.param->layout, cp);
     v.data = s.buffer;
+    if (converting) {
+      v.data.assign(v.layout->length(), '\0');
+      if (!wire::RecordConverter(*s.param->layout, *v.layout, cp).convert(s.buffer.data(), v.data.data(), error)) {
+        *error = "parameter " + v.name + ": " + *error;
+        return false;
+      }
+    }
   } else if (s.param->type == FieldType::kString) {
     v.kind = wire::ValueKind::kString;
-    v.data = s.text;
+    v.data = converting ? cp->convert(s.text) : s.text;
   } else {
     v.kind = wire::ValueKind::kScalar;
     v.data = s.buffer;
+    if (converting && s.field.type == FieldType::kChar) {
+      v.field.length = s.field.length * cp->widening();
+      v.data.assign(v.field.length, '\0');
+      cp->convertField(s.buffer.data(), s.buffer.size(), v.data.data(), v.data.size());
+    }
   }
-  return v;
+  return true;
+}
+
+// The rows of a table converted into the wire's layout `to` and code page; nullptr when memory
+// runs out, or with the reason when a row holds what its type does not allow.
+std::unique_ptr<vxrfc::RowStore> WireRows(const TableRef::Impl& t, const Layout& to, const wire::CodePageConverter* cp,
+                                          std::string* error) {
+  auto copy = std::make_unique<vxrfc::RowStore>(t.param->name, to.length());
+  const wire::RecordConverter conv(*t.param->layout, to, cp);
+  for (size_t r = 0; r < t.rows.size(); ++r) {
+    void* dst = copy->Append();
+    if (dst == nullptr) return nullptr;
+    if (!conv.convert(static_cast<const char*>(t.rows.Row(r)), static_cast<char*>(dst), error)) {
+      *error = "table " + t.param->name + ", row " + std::to_string(r + 1) + ": " + *error;
+      return nullptr;
+    }
+  }
+  return copy;
 }
 
 }  // namespace
@@ -266,7 +317,7 @@ T Guarded(const std::function<void(const std::string&)>& trace, const char* what
   return fallback;
 }
 
-struct Server::Impl {
+struct VXRFC_HIDDEN Server::Impl {
   ServerOptions options;
   mutable std::mutex functionsMutex;
   std::map<std::string, std::shared_ptr<Registered>> functions;
@@ -279,23 +330,33 @@ struct Server::Impl {
 
   struct Connection;
   mutable std::mutex connectionsMutex;
+  std::condition_variable connectionsChanged;
   std::list<std::shared_ptr<Connection>> connections;
+  // Connections whose thread has ended, joined at once by the reaper thread.
+  std::list<std::shared_ptr<Connection>> finished;
+  std::thread reaperThread;
+  bool reaperStop = false;
+  std::unique_ptr<ConnectionLimits> limits;
 
   void trace(const std::string& line) const {
     if (options.trace) options.trace(line);
   }
   void acceptLoop();
-  void reap(bool all);
+  void admit(Socket s);
+  void ended(uint64_t id);
+  void reaperLoop();
+  void closeAll();
   std::shared_ptr<Registered> lookup(const std::string& name);
 };
 
-struct Server::Impl::Connection {
+struct VXRFC_HIDDEN Server::Impl::Connection {
   Impl* server;
   Socket socket;
   std::thread thread;
   std::atomic<bool> done{false};
   Session session;
   bool compress = false;
+  Clock::time_point handshakeDeadline;
 
   std::mutex writeMutex;
 
@@ -312,20 +373,28 @@ struct Server::Impl::Connection {
   std::vector<wire::WireTableHeader> callTables;  // as the caller sent them
   std::thread worker;
 
-  Connection(Impl* s, Socket sock) : server(s), socket(std::move(sock)) {}
+  // Character data between the wire's code page and the handlers' (inactive when they are one).
+  wire::CodePageConverter fromWire;
+  wire::CodePageConverter toWire;
+
+  Connection(Impl* s, Socket sock)
+      : server(s),
+        socket(std::move(sock)),
+        fromWire(s->options.attributes.codePage, s->options.handlerCodePage),
+        toWire(s->options.handlerCodePage, s->options.attributes.codePage) {}
 
   bool send(MessageType type, const std::string& body) {
     std::string frame, error;
-    wire::AppendMessage(&frame, type, body, compress);
+    if (!wire::AppendMessage(&frame, type, body, compress)) return false;
     std::lock_guard<std::mutex> lock(writeMutex);
     return socket.sendAll(frame, &error);
   }
 
-  void fail(const char* key, const std::string& message) {
+  void fail(vxrfc::ErrorKey key, const std::string& message) {
     server->trace("connection " + session.peer + ": " + message);
     wire::ErrorMessage e;
-    e.group = 5;
-    e.key = key;
+    e.group = vxrfc::Describe(key).group;
+    e.key = vxrfc::KeyText(key);
     e.message = message;
     send(MessageType::kError, wire::Encode(e));
   }
@@ -342,6 +411,15 @@ struct Server::Impl::Connection {
   }
 
   void run();
+  void serve(net::MessageReader& reader);
+  bool callRunning() {
+    std::lock_guard<std::mutex> lock(callMutex);
+    return callState == CallState::kRunning;
+  }
+  Clock::time_point idleDeadline() const {
+    const auto idle = server->options.idleTimeout;
+    return idle.count() > 0 ? Clock::now() + idle : Clock::time_point::max();
+  }
   bool handshake(net::MessageReader& reader);
   bool logon(net::MessageReader& reader);
   bool startCall(net::MessageReader& reader, std::string_view body);
@@ -350,19 +428,38 @@ struct Server::Impl::Connection {
 };
 
 void Server::Impl::Connection::run() {
-  session.peer = socket.peerName();
-  session.id = server->nextSession++;
   server->trace("connection " + session.peer + " opened");
+  handshakeDeadline = Clock::now() + server->options.handshakeTimeout;
   net::MessageReader reader(&socket);
+  // Until the peer has logged on it may send small single frames only.
+  reader.setLimits(net::kBeforeLogon);
   if (handshake(reader) && logon(reader)) {
+    reader.setLimits(net::FrameLimits{wire::kMaxFramePayload, true, compress});
+    serve(reader);
+  }
+  server->trace("connection " + session.peer + " closed");
+  socket.shutdown();
+  done = true;
+  server->ended(session.id);
+}
+
+void Server::Impl::Connection::serve(net::MessageReader& reader) {
+  {
     worker = std::thread([this] { workerLoop(); });
     std::string error;
     for (;;) {
       MessageType type;
       std::string_view body;
-      const ReadStatus st = reader.next(&type, &body, Clock::time_point::max(), &error);
-      if (st == ReadStatus::kError) {
-        fail("RFC_PROTOCOL", error);
+      reader.shrink();
+      const ReadStatus st = reader.next(&type, &body, idleDeadline(), &error);
+      if (st == ReadStatus::kTimeout) {
+        if (callRunning()) continue;
+        server->trace("connection " + session.peer + " idle for " +
+                      std::to_string(server->options.idleTimeout.count()) + " ms, closed");
+        break;
+      }
+      if (net::Failed(st)) {
+        fail(vxrfc::ErrorKey::kProtocol, error);
         break;
       }
       if (st != ReadStatus::kFrame) break;
@@ -370,7 +467,7 @@ void Server::Impl::Connection::run() {
       if (type == MessageType::kCancel) {
         uint32_t id = 0;
         if (!wire::DecodeCallId(body, &id, &error)) {
-          fail("RFC_PROTOCOL", error);
+          fail(vxrfc::ErrorKey::kProtocol, error);
           break;
         }
         std::unique_lock<std::mutex> lock(callMutex);
@@ -387,7 +484,7 @@ void Server::Impl::Connection::run() {
       {
         std::lock_guard<std::mutex> lock(callMutex);
         if (callState == CallState::kRunning) {
-          fail("RFC_PROTOCOL", std::string(wire::MessageTypeName(type)) + " while a call is running");
+          fail(vxrfc::ErrorKey::kProtocol, std::string(wire::MessageTypeName(type)) + " while a call is running");
           break;
         }
       }
@@ -406,7 +503,7 @@ void Server::Impl::Connection::run() {
         if (!t.ok) t.message = "no ticket issued for user " + session.user;
         send(MessageType::kTicket, wire::Encode(t));
       } else {
-        fail("RFC_PROTOCOL", std::string("unexpected ") + wire::MessageTypeName(type) + " message");
+        fail(vxrfc::ErrorKey::kProtocol, std::string("unexpected ") + wire::MessageTypeName(type) + " message");
         break;
       }
     }
@@ -419,9 +516,6 @@ void Server::Impl::Connection::run() {
     worker.join();
     cleanup();
   }
-  server->trace("connection " + session.peer + " closed");
-  socket.shutdown();
-  done = true;
 }
 
 bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
@@ -429,18 +523,18 @@ bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
   std::string_view body;
   std::string error;
   // A caller that does not introduce itself soon is dropped.
-  const ReadStatus st = reader.next(&type, &body, Clock::now() + std::chrono::seconds(30), &error);
+  const ReadStatus st = reader.next(&type, &body, handshakeDeadline, &error);
   if (st != ReadStatus::kFrame) {
-    if (st == ReadStatus::kError) fail("RFC_PROTOCOL", error);
+    if (net::Failed(st)) fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
   wire::Hello hello;
   if (type != MessageType::kHello || !wire::Decode(body, &hello, &error)) {
-    fail("RFC_PROTOCOL", type != MessageType::kHello ? "expected HELLO" : error);
+    fail(vxrfc::ErrorKey::kProtocol, type != MessageType::kHello ? "expected HELLO" : error);
     return false;
   }
   if (hello.minVersion > wire::kProtocolVersion || hello.maxVersion < wire::kProtocolVersion) {
-    wire::ErrorMessage e{5, "RFC_VERSION", "protocol versions " + std::to_string(hello.minVersion) + " to " +
+    wire::ErrorMessage e{vxrfc::Describe(vxrfc::ErrorKey::kVersion).group, vxrfc::KeyText(vxrfc::ErrorKey::kVersion), "protocol versions " + std::to_string(hello.minVersion) + " to " +
                                                std::to_string(hello.maxVersion) + " not supported; this server speaks " +
                                                std::to_string(wire::kProtocolVersion)};
     send(MessageType::kError, wire::Encode(e));
@@ -458,11 +552,14 @@ bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
   ack.kernelRelease = a.kernelRelease.substr(0, 4);
   ack.codePage = a.codePage;
   ack.bytesPerChar = static_cast<uint8_t>(a.bytesPerChar);
-  char sid[17];
-  std::snprintf(sid, sizeof sid, "%016llx", static_cast<unsigned long long>(session.id * 0x9E3779B97F4A7C15ull));
-  ack.sessionId = sid;
+  ack.sessionId = RandomSessionId();
+  if (ack.sessionId.empty()) {
+    fail(vxrfc::ErrorKey::kSystemFailure, "no random bytes for a session id");
+    return false;
+  }
   if (!send(MessageType::kHelloAck, wire::Encode(ack))) return false;
   compress = (hello.features & wire::kFeatureCompression) != 0;
+  reader.setLimits(net::FrameLimits{net::kBeforeLogon.maxPayload, false, compress});
   return true;
 }
 
@@ -470,15 +567,15 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
   MessageType type;
   std::string_view body;
   std::string error;
-  const ReadStatus st = reader.next(&type, &body, Clock::now() + std::chrono::seconds(60), &error);
+  const ReadStatus st = reader.next(&type, &body, handshakeDeadline, &error);
   if (st != ReadStatus::kFrame) {
-    if (st == ReadStatus::kError) fail("RFC_PROTOCOL", error);
+    if (net::Failed(st)) fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
   if (type == MessageType::kClose) return false;
   wire::Logon m;
   if (type != MessageType::kLogon || !wire::Decode(body, &m, &error)) {
-    fail("RFC_LOGON_FAILURE", type != MessageType::kLogon ? "not logged on" : error);
+    fail(vxrfc::ErrorKey::kLogonFailure, type != MessageType::kLogon ? "not logged on" : error);
     return false;
   }
   LogonRequest req;
@@ -531,6 +628,11 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
     send(MessageType::kLogonAck, wire::Encode(ack));
     return false;
   }
+  std::string slotError;
+  if (!server->limits->logOn(session.id, &slotError)) {
+    fail(vxrfc::ErrorKey::kLimit, slotError);
+    return false;
+  }
   session.user = byTicket ? wire::ToUpper(d.user) : req.user;
   session.client = byTicket && !d.client.empty() ? d.client : req.client;
   session.language = req.language;
@@ -549,7 +651,7 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
   std::string error;
   wire::CallHeader call;
   if (!wire::Decode(body, &call, &error)) {
-    fail("RFC_PROTOCOL", error);
+    fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
   const std::string name = wire::ToUpper(call.function);
@@ -569,10 +671,10 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     }
     for (const wire::WireValue& v : call.values) {
       for (ParamSlot& s : ctx->imports)
-        if (s.param->name == wire::ToUpper(v.name) && valueError.empty()) TakeValue(v, &s, nullptr, &valueError);
+        if (s.param->name == wire::ToUpper(v.name) && valueError.empty()) TakeValue(v, &s, &fromWire, &valueError);
     }
   }
-  wire::TableReceiver receiver(call.tables, nullptr);
+  wire::TableReceiver receiver(call.tables, &fromWire);
   for (size_t i = 0; i < call.tables.size() && fn; ++i) {
     for (auto& t : ctx->tables) {
       if (t->param->name == wire::ToUpper(call.tables[i].name)) {
@@ -582,7 +684,7 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     }
   }
   if (!receiver.run(&reader, Clock::time_point::max(), &error)) {
-    if (!receiver.closed()) fail("RFC_PROTOCOL", error);
+    if (!receiver.closed()) fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
   std::unique_lock<std::mutex> lock(callMutex);
@@ -596,7 +698,7 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     wire::ReplyHeader r;
     r.callId = callId;
     r.status = wire::ReplyStatus::kSystemFailure;
-    r.key = fn ? "RFC_CONVERSION_FAILURE" : "RFC_FUNCTION_NOT_FOUND";
+    r.key = vxrfc::KeyText(fn ? vxrfc::ErrorKey::kConversionFailure : vxrfc::ErrorKey::kFunctionNotFound);
     r.message = fn ? valueError : "function module " + name + " not found";
     server->trace("call " + name + ": " + r.message);
     callCancelled ? send(MessageType::kCancelAck, wire::EncodeCallId(callId)) : send(MessageType::kReply, wire::Encode(r));
@@ -636,11 +738,11 @@ void Server::Impl::Connection::finishCall() {
     r.message = e.what();
   } catch (const std::exception& e) {
     r.status = wire::ReplyStatus::kSystemFailure;
-    r.key = "RFC_SYSTEM_FAILURE";
+    r.key = vxrfc::KeyText(vxrfc::ErrorKey::kSystemFailure);
     r.message = e.what();
   } catch (...) {
     r.status = wire::ReplyStatus::kSystemFailure;
-    r.key = "RFC_SYSTEM_FAILURE";
+    r.key = vxrfc::KeyText(vxrfc::ErrorKey::kSystemFailure);
     r.message = "function module " + name + " failed";
   }
   std::lock_guard<std::mutex> lock(callMutex);
@@ -659,32 +761,67 @@ void Server::Impl::Connection::finishCall() {
     send(MessageType::kCancelAck, wire::EncodeCallId(callId));
     return;
   }
+  // The rows that leave, per table of the reply: the handler's own, or their converted copy.
+  std::vector<const vxrfc::RowStore*> rows;
+  std::vector<std::unique_ptr<vxrfc::RowStore>> converted;
   if (r.status == wire::ReplyStatus::kOk) {
-    for (const ParamSlot& s : callContext->exports) r.values.push_back(MakeWireValue(s));
+    std::string convertError;
+    for (const ParamSlot& s : callContext->exports) {
+      r.values.emplace_back();
+      if (!MakeWireValue(s, &toWire, &r.values.back(), &convertError)) break;
+    }
     for (const auto& wt : callTables) {
       for (const auto& t : callContext->tables) {
         if (t->param->name != wire::ToUpper(wt.name)) continue;
         wire::WireTableHeader h;
         h.name = t->param->name;
         h.rowLength = t->param->layout->length();
-        h.layout = wt.layout ? std::make_shared<Layout>(*t->param->layout) : nullptr;
+        // Rows the caller sent without a layout go back as bytes; the others in the wire's form.
+        h.layout = wt.layout ? wire::WireLayout(t->param->layout, &toWire) : nullptr;
+        if (h.layout) h.rowLength = h.layout->length();
         h.rows = t->rows.size();
+        rows.push_back(&t->rows);
+        if (h.layout && toWire.active() && h.rows > 0 && convertError.empty()) {
+          converted.push_back(WireRows(*t, *h.layout, &toWire, &convertError));
+          rows.back() = converted.back().get();
+        }
         r.tables.push_back(std::move(h));
       }
+    }
+    if (!convertError.empty() || std::find(rows.begin(), rows.end(), nullptr) != rows.end()) {
+      r = wire::ReplyHeader();
+      r.callId = callId;
+      r.status = wire::ReplyStatus::kSystemFailure;
+      if (convertError.empty()) {
+        r.key = vxrfc::KeyText(vxrfc::ErrorKey::kSystemFailure);
+        r.message = "out of memory converting the tables of " + name;
+      } else {
+        r.key = vxrfc::KeyText(vxrfc::ErrorKey::kConversionFailure);
+        r.message = "the reply of " + name + " could not be converted: " + convertError;
+      }
+      server->trace("call " + name + ": " + r.message);
+      rows.clear();
     }
   } else {
     server->trace("call " + name + " ended in " + r.key + ": " + r.message);
   }
   std::string frame, error;
-  wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress);
+  if (!wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress)) {
+    // Parameters beyond the message limit: the caller gets a system failure instead.
+    server->trace("call " + name + ": reply exceeds the message limit");
+    wire::ReplyHeader failure;
+    failure.callId = r.callId;
+    failure.status = wire::ReplyStatus::kSystemFailure;
+    failure.key = vxrfc::KeyText(vxrfc::ErrorKey::kLimit);
+    failure.message = "the reply of " + name + " exceeds the message limit";
+    r = std::move(failure);
+    frame.clear();
+    if (!wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress)) return;
+  }
   std::lock_guard<std::mutex> wlock(writeMutex);
   if (!socket.sendAll(frame, &error)) return;
   for (size_t i = 0; i < r.tables.size(); ++i) {
-    for (const auto& t : callContext->tables) {
-      if (t->param->name == r.tables[i].name &&
-          !wire::SendTableRows(&socket, static_cast<uint32_t>(i), t->rows, compress, &error))
-        return;
-    }
+    if (!wire::SendTableRows(&socket, static_cast<uint32_t>(i), *rows[i], compress, &error)) return;
   }
 }
 
@@ -703,46 +840,87 @@ std::shared_ptr<Registered> Server::Impl::lookup(const std::string& name) {
   return reg;
 }
 
-void Server::Impl::reap(bool all) {
-  std::list<std::shared_ptr<Connection>> finished;
+void Server::Impl::ended(uint64_t id) {
+  limits->release(id);
+  std::lock_guard<std::mutex> lock(connectionsMutex);
+  for (auto it = connections.begin(); it != connections.end(); ++it) {
+    if ((*it)->session.id == id) {
+      finished.push_back(*it);
+      connections.erase(it);
+      break;
+    }
+  }
+  connectionsChanged.notify_all();
+}
+
+void Server::Impl::reaperLoop() {
+  std::unique_lock<std::mutex> lock(connectionsMutex);
+  for (;;) {
+    connectionsChanged.wait(lock, [this] { return !finished.empty() || reaperStop; });
+    std::list<std::shared_ptr<Connection>> batch;
+    batch.swap(finished);
+    lock.unlock();
+    for (auto& c : batch)
+      if (c->thread.joinable()) c->thread.join();
+    batch.clear();
+    lock.lock();
+    if (reaperStop && finished.empty()) return;
+  }
+}
+
+void Server::Impl::closeAll() {
   {
-    std::lock_guard<std::mutex> lock(connectionsMutex);
-    for (auto it = connections.begin(); it != connections.end();) {
-      if (all || (*it)->done) {
-        finished.push_back(*it);
-        it = connections.erase(it);
-      } else {
-        ++it;
+    std::unique_lock<std::mutex> lock(connectionsMutex);
+    for (auto& c : connections) c->socket.shutdown();
+    connectionsChanged.wait(lock, [this] { return connections.empty(); });
+    reaperStop = true;
+  }
+  connectionsChanged.notify_all();
+  if (reaperThread.joinable()) reaperThread.join();
+}
+
+void Server::Impl::admit(Socket s) {
+  const uint64_t id = nextSession++;
+  const std::string peer = s.peerName();
+  uint64_t evict = 0;
+  std::string reason;
+  if (!limits->admit(id, PeerHost(peer), &evict, &reason)) {
+    trace("connection " + peer + " refused: " + reason);
+    std::string frame, error;
+    const wire::ErrorMessage e{vxrfc::Describe(vxrfc::ErrorKey::kLimit).group, vxrfc::KeyText(vxrfc::ErrorKey::kLimit),
+                               reason};
+    if (wire::AppendMessage(&frame, MessageType::kError, wire::Encode(e), false)) s.sendAll(frame, &error);
+    return;
+  }
+  auto c = std::make_shared<Connection>(this, std::move(s));
+  c->session.id = id;
+  c->session.peer = peer;
+  std::lock_guard<std::mutex> lock(connectionsMutex);
+  if (evict != 0) {
+    for (auto& other : connections) {
+      if (other->session.id == evict) {
+        trace("connection " + other->session.peer + " closed to make room: not logged on");
+        other->socket.shutdown();
       }
     }
   }
-  for (auto& c : finished) {
-    if (all) c->socket.shutdown();
-    if (c->thread.joinable()) c->thread.join();
-  }
+  connections.push_back(c);
+  c->thread = std::thread([c] { c->run(); });
 }
 
 void Server::Impl::acceptLoop() {
   while (!stopping) {
     Socket s = listener.accept();
-    if (stopping) break;
-    if (!s.valid()) break;
-    reap(false);
-    auto c = std::make_shared<Connection>(this, std::move(s));
-    std::lock_guard<std::mutex> lock(connectionsMutex);
-    if (connections.size() >= options.maxConnections) {
-      wire::ErrorMessage e{8, "RFC_LIMIT", "too many connections"};
-      std::string frame, error;
-      wire::AppendMessage(&frame, MessageType::kError, wire::Encode(e), false);
-      c->socket.sendAll(frame, &error);
-      continue;
-    }
-    connections.push_back(c);
-    c->thread = std::thread([c] { c->run(); });
+    if (stopping || !s.valid()) break;
+    admit(std::move(s));
   }
 }
 
-Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
+  // Throws std::invalid_argument for a code page the runtime does not convert.
+  wire::CodePageConverter check(options.attributes.codePage, options.handlerCodePage);
+  impl_->options = std::move(options);
+}
 
 Server::~Server() { stop(); }
 
@@ -766,6 +944,11 @@ void Server::start() {
   impl_->listener = net::Listener::Listen(impl_->options.address, impl_->options.port, &error);
   if (!impl_->listener.valid()) throw std::runtime_error(error);
   impl_->stopping = false;
+  const ServerOptions& o = impl_->options;
+  impl_->limits = std::make_unique<ConnectionLimits>(
+      SlotLimits{o.maxPendingConnections, o.maxConnections, o.maxConnectionsPerPeer});
+  impl_->reaperStop = false;
+  impl_->reaperThread = std::thread([this] { impl_->reaperLoop(); });
   impl_->acceptThread = std::thread([this] { impl_->acceptLoop(); });
   impl_->trace("listening on " + impl_->options.address + ":" + std::to_string(impl_->listener.port()));
 }
@@ -778,7 +961,7 @@ void Server::stop() {
   impl_->listener.shutdown();
   if (impl_->acceptThread.joinable()) impl_->acceptThread.join();
   impl_->listener.close();
-  impl_->reap(true);
+  impl_->closeAll();
 }
 
 size_t Server::connectionCount() const {
@@ -790,7 +973,7 @@ size_t Server::connectionCount() const {
 
 // ---- message server ---------------------------------------------------------------------------
 
-struct MessageServer::Impl {
+struct VXRFC_HIDDEN MessageServer::Impl {
   std::string address;
   uint16_t port = 0;
   struct Entry {
@@ -840,7 +1023,7 @@ struct MessageServer::Impl {
       }
     }
     std::string frame;
-    wire::AppendMessage(&frame, MessageType::kServerAddress, wire::Encode(a), false);
+    if (!wire::AppendMessage(&frame, MessageType::kServerAddress, wire::Encode(a), false)) return;
     s->sendAll(frame, &error);
   }
 };

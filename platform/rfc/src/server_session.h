@@ -12,6 +12,10 @@
 #include "itab.h"
 #include "rfc/server.h"
 
+// The server API's implementation types stay inside the library although their outer classes are
+// exported.
+#define VXRFC_HIDDEN __attribute__((visibility("hidden")))
+
 namespace rfc {
 
 struct CancellationToken::State {
@@ -27,7 +31,7 @@ struct CancellationToken::State {
   }
 };
 
-struct TableRef::Impl {
+struct VXRFC_HIDDEN TableRef::Impl {
   Impl(const Parameter& p) : param(&p), rows(p.name, p.layout->length()) {}
   const Parameter* param;
   vxrfc::RowStore rows;
@@ -42,7 +46,7 @@ struct ParamSlot {
   bool supplied = false;
 };
 
-struct CallContext::Impl {
+struct VXRFC_HIDDEN CallContext::Impl {
   std::string function;
   const Session* session = nullptr;
   CancellationToken token{nullptr};

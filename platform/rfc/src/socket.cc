@@ -231,6 +231,49 @@ Socket Listener::accept() {
   }
 }
 
+ReadStatus ReadFailure(wire::DecodeStatus st) {
+  return st == wire::DecodeStatus::kTooLarge ? ReadStatus::kTooLarge : ReadStatus::kMalformed;
+}
+
+namespace {
+ReadStatus CheckLimits(const wire::FrameHeader& header, const FrameLimits& limits, std::string* error) {
+  if (header.length > limits.maxPayload) {
+    *error = "frame of " + std::to_string(header.length) + " bytes exceeds the limit of " +
+             std::to_string(limits.maxPayload) + " bytes" + (limits.continued ? "" : " before logon");
+    return ReadStatus::kTooLarge;
+  }
+  if (!limits.continued && (header.flags & wire::kFlagContinued) != 0) {
+    *error = "continued message before logon";
+    return ReadStatus::kMalformed;
+  }
+  if (!limits.deflated && (header.flags & wire::kFlagDeflated) != 0) {
+    *error = "compressed frame although compression was not agreed";
+    return ReadStatus::kMalformed;
+  }
+  // Rows travel in frames of their own, each whole.
+  if (header.type == wire::MessageType::kTableData && (header.flags & wire::kFlagContinued) != 0) {
+    *error = "table data split into continued frames";
+    return ReadStatus::kMalformed;
+  }
+  return ReadStatus::kFrame;
+}
+}  // namespace
+
+void FrameReader::shrink() {
+  const size_t have = end_ - begin_;
+  if (buffer_.size() <= kInitialBuffer || have > kInitialBuffer / 2) return;
+  std::string smaller(kInitialBuffer, '\0');
+  std::memcpy(smaller.data(), buffer_.data() + begin_, have);
+  buffer_.swap(smaller);
+  begin_ = 0;
+  end_ = have;
+}
+
+void MessageReader::shrink() {
+  frames_.shrink();
+  if (!assembler_.open()) assembler_.release();
+}
+
 bool FrameReader::poll(std::chrono::milliseconds timeout) {
   if (end_ > begin_) return true;
   return socket_->waitReadable(timeout);
@@ -242,7 +285,9 @@ ReadStatus FrameReader::next(wire::FrameHeader* header, std::string_view* payloa
     const size_t have = end_ - begin_;
     if (have >= wire::kFrameHeaderSize) {
       const char* p = buffer_.data() + begin_;
-      if (wire::DecodeFrameHeader(p, p + have, header, error) == wire::DecodeStatus::kError) return ReadStatus::kError;
+      if (const wire::DecodeStatus ds = wire::DecodeFrameHeader(p, p + have, header, error); wire::Failed(ds))
+        return ReadFailure(ds);
+      if (const ReadStatus ls = CheckLimits(*header, limits_, error); ls != ReadStatus::kFrame) return ls;
       const size_t total = wire::kFrameHeaderSize + header->length;
       if (have >= total) {
         *payload = std::string_view(p + wire::kFrameHeaderSize, header->length);
@@ -250,11 +295,13 @@ ReadStatus FrameReader::next(wire::FrameHeader* header, std::string_view* payloa
         return ReadStatus::kFrame;
       }
       if (total > buffer_.size() - begin_) {
-        // Move the partial frame to the front; the buffer always fits the largest frame.
-        std::memmove(buffer_.data(), p, have);
-        begin_ = 0;
-        end_ = have;
-        if (total * 2 > buffer_.size()) buffer_.resize(std::max(buffer_.size(), total * 4));
+        // Move the partial frame to the front; grow only once what has arrived fills the buffer.
+        if (begin_ != 0) {
+          std::memmove(buffer_.data(), p, have);
+          begin_ = 0;
+          end_ = have;
+        }
+        if (end_ == buffer_.size()) buffer_.resize(std::min(buffer_.size() * 2, std::max(total * 4, kInitialBuffer)));
       }
     } else if (begin_ == end_) {
       begin_ = end_ = 0;
@@ -277,7 +324,7 @@ ReadStatus FrameReader::next(wire::FrameHeader* header, std::string_view* payloa
     if (n < 0) {
       if (errno == ECONNRESET || errno == EPIPE || errno == ENOTCONN || errno == EBADF) return ReadStatus::kClosed;
       *error = "receive failed: " + ErrnoText(errno);
-      return ReadStatus::kError;
+      return ReadStatus::kReceiveFailed;
     }
     end_ += static_cast<size_t>(n);
   }
@@ -296,8 +343,8 @@ ReadStatus MessageReader::next(wire::MessageType* type, std::string_view* body, 
       *body = payload;
       return ReadStatus::kFrame;
     }
-    const wire::DecodeStatus ds = assembler_.add(header, payload, error);
-    if (ds == wire::DecodeStatus::kError) return ReadStatus::kError;
+    const wire::DecodeStatus ds = assembler_.add(header, payload, frames_.limits().maxPayload, error);
+    if (wire::Failed(ds)) return ReadFailure(ds);
     if (ds == wire::DecodeStatus::kOk) {
       *type = assembler_.type();
       *body = assembler_.body();

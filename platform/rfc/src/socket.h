@@ -68,7 +68,32 @@ class Listener {
   uint16_t port_ = 0;
 };
 
-enum class ReadStatus { kFrame, kTimeout, kClosed, kError };
+// What a read brought. The failures name their cause, so that each is reported under its own
+// error key.
+enum class ReadStatus {
+  kFrame,
+  kTimeout,
+  kClosed,         // end of stream or a reset connection
+  kReceiveFailed,  // the system refused the read
+  kMalformed,      // bytes the protocol does not allow
+  kTooLarge,       // a frame or message beyond the limits
+};
+
+// The read status of a decoder's failure.
+ReadStatus ReadFailure(wire::DecodeStatus st);
+// A read that failed, as opposed to one that timed out or saw the end of the stream.
+constexpr bool Failed(ReadStatus st) {
+  return st == ReadStatus::kReceiveFailed || st == ReadStatus::kMalformed || st == ReadStatus::kTooLarge;
+}
+
+// What a peer may send: the largest frame payload and whether messages may be continued over
+// several frames. A peer that has not logged on gets small frames only.
+struct FrameLimits {
+  uint32_t maxPayload = wire::kMaxFramePayload;
+  bool continued = true;
+  bool deflated = true;  // compressed frames, once compression was agreed in the hello
+};
+constexpr FrameLimits kBeforeLogon{16u << 10, false, false};
 
 // Reads frames from a socket through one buffer; a payload stays valid until the next read.
 class FrameReader {
@@ -81,12 +106,21 @@ class FrameReader {
   // True when a frame header or more is buffered or the socket is readable within timeout.
   bool poll(std::chrono::milliseconds timeout);
   bool buffered() const { return end_ > begin_; }
+  void setLimits(FrameLimits limits) { limits_ = limits; }
+  const FrameLimits& limits() const { return limits_; }
+  // Gives back what a large frame made the buffer grow to, keeping what is buffered; the last
+  // payload handed out is invalid afterwards.
+  void shrink();
+  size_t capacity() const { return buffer_.size(); }
+
+  static constexpr size_t kInitialBuffer = 16 * 1024;
 
  private:
   Socket* socket_;
-  // Starts small; grows to several frames once large frames come, so that moving a partial
-  // frame to the front stays rare.
-  std::string buffer_ = std::string(64 * 1024, '\0');
+  FrameLimits limits_;
+  // Starts small and doubles only when full of what has arrived, never by what a header
+  // announces; up to several frames, so that moving a partial frame to the front stays rare.
+  std::string buffer_ = std::string(kInitialBuffer, '\0');
   size_t begin_ = 0;
   size_t end_ = 0;
 };
@@ -100,6 +134,10 @@ class MessageReader {
                   std::string* error);
   bool poll(std::chrono::milliseconds timeout) { return frames_.poll(timeout); }
   bool buffered() const { return frames_.buffered(); }
+  void setLimits(FrameLimits limits) { frames_.setLimits(limits); }
+  // Gives back the memory of a large message once it has been handled.
+  void shrink();
+  size_t capacity() const { return frames_.capacity() + assembler_.capacity(); }
 
  private:
   FrameReader frames_;

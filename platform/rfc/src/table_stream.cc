@@ -74,7 +74,8 @@ RowPipeline::RowPipeline(vxrfc::RowStore* store, size_t copiers) : state_(std::m
   for (size_t i = 0; i < copiers; ++i) state_->copiers.emplace_back([this] { copy(); });
 }
 
-RowPipeline::~RowPipeline() { finish(); }
+// A pipeline abandoned on a failure path: its copiers stop, what they failed at no longer matters.
+RowPipeline::~RowPipeline() { static_cast<void>(finish()); }
 
 bool RowPipeline::push(std::string_view rows) {
   State& st = *state_;
@@ -167,6 +168,7 @@ bool TableReceiver::run(net::MessageReader* reader, net::Clock::time_point deadl
         if (st == net::ReadStatus::kTimeout) *error = "timed out receiving the rows of table " + h.name;
         if (st == net::ReadStatus::kClosed) *error = "connection closed while receiving the rows of table " + h.name;
         closed_ = st == net::ReadStatus::kClosed;
+        timedOut_ = st == net::ReadStatus::kTimeout;
         return false;
       }
       if (type == MessageType::kCancel) {
@@ -207,7 +209,12 @@ bool TableReceiver::put(const WireTableHeader& h, Target& t, const char* src, st
     *error = "out of memory receiving table " + h.name;
     return false;
   }
-  if (t.converter) return t.converter->convert(src, static_cast<char*>(dst), error);
+  if (t.converter && !t.converter->convert(src, static_cast<char*>(dst), error)) {
+    conversionFailed_ = true;
+    *error = "table " + h.name + ": " + *error;
+    return false;
+  }
+  if (t.converter) return true;
   std::memcpy(dst, src, std::min<size_t>(h.rowLength, t.store->row_length()));
   return true;
 }

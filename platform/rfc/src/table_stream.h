@@ -16,7 +16,7 @@ namespace rfc::wire {
 
 // Sends the rows as data frames of table `index`; whole chunks go from the rows to the socket
 // without a copy.
-bool SendTableRows(net::Socket* socket, uint32_t index, const vxrfc::RowStore& rows, bool compress,
+[[nodiscard]] bool SendTableRows(net::Socket* socket, uint32_t index, const vxrfc::RowStore& rows, bool compress,
                    std::string* error);
 
 // Writes rows into a store with the help of copier threads: touching fresh memory is slow (every
@@ -30,9 +30,9 @@ class RowPipeline {
   RowPipeline(const RowPipeline&) = delete;
   RowPipeline& operator=(const RowPipeline&) = delete;
   // Takes whole rows; false when the store has run out of memory.
-  bool push(std::string_view rows);
+  [[nodiscard]] bool push(std::string_view rows);
   // Waits until every row is copied; false when memory ran out.
-  bool finish();
+  [[nodiscard]] bool finish();
 
  private:
   void copy();
@@ -55,8 +55,11 @@ class TableReceiver {
 
   // Reads table data frames until every announced row has arrived. A CANCEL that arrives in
   // between is noted (cancelSeen) and skipped.
-  bool run(net::MessageReader* reader, net::Clock::time_point deadline, std::string* error);
+  [[nodiscard]] bool run(net::MessageReader* reader, net::Clock::time_point deadline, std::string* error);
   bool closed() const { return closed_; }
+  bool timedOut() const { return timedOut_; }
+  // A row held a value that does not convert into its target field (see the error).
+  bool conversionFailed() const { return conversionFailed_; }
   bool cancelSeen() const { return cancelSeen_; }
 
  private:
@@ -66,14 +69,16 @@ class TableReceiver {
     std::unique_ptr<RecordConverter> converter;
     std::unique_ptr<RowPipeline> pipeline;
   };
-  bool put(const WireTableHeader& h, Target& t, const char* src, std::string* error);
-  bool consume(const WireTableHeader& h, Target& t, std::string_view bytes, std::string* partial,
+  [[nodiscard]] bool put(const WireTableHeader& h, Target& t, const char* src, std::string* error);
+  [[nodiscard]] bool consume(const WireTableHeader& h, Target& t, std::string_view bytes, std::string* partial,
                std::string* error);
 
   const std::vector<WireTableHeader>& headers_;
   const CodePageConverter* codePage_;
   std::vector<Target> targets_;
   bool closed_ = false;
+  bool timedOut_ = false;
+  bool conversionFailed_ = false;
   bool cancelSeen_ = false;
 };
 

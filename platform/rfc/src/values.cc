@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#include <unordered_map>
 #include <stdexcept>
 
 // Numbers travel little endian and are copied as the machine holds them.
@@ -15,28 +17,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the wire format assume
 
 namespace rfc {
 
-using wire::FixedLength;
-
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
-uint32_t Alignment(FieldType t) {
-  switch (t) {
-    case FieldType::kInt2: return 2;
-    case FieldType::kInt: return 4;
-    case FieldType::kFloat: return 8;
-    default: return 1;
-  }
-}
 
 // A decimal number taken apart: sign, integer digits without leading zeros, fraction digits.
 struct Decimal {
@@ -105,6 +86,12 @@ void RoundDecimal(Decimal* d, size_t decimals) {
 }
 
 std::string PackedToText(const char* data, uint32_t length, uint32_t decimals, bool* valid) {
+  // Zero bytes are the initial value of a packed field in a record that was cleared, not
+  // filled: they read as zero, although their sign nibble is none of the packed signs.
+  if (length > 0 && std::all_of(data, data + length, [](char b) { return b == 0; })) {
+    *valid = true;
+    return decimals > 0 ? "0." + std::string(decimals, '0') : "0";
+  }
   std::string digits;
   digits.reserve(length * 2);
   *valid = length > 0;
@@ -270,53 +257,6 @@ std::string FloatText(double v) {
 
 }  // namespace
 
-// ---- Layout -----------------------------------------------------------------------------
-
-Layout Layout::Natural(std::string name, std::vector<Field> fields) {
-  uint32_t offset = 0, maxAlign = 1;
-  for (Field& f : fields) {
-    if (const uint32_t fixed = FixedLength(f.type)) f.length = fixed;
-    const uint32_t a = Alignment(f.type);
-    maxAlign = std::max(maxAlign, a);
-    offset = (offset + a - 1) / a * a;
-    f.offset = offset;
-    offset += f.length;
-  }
-  const uint32_t length = (offset + maxAlign - 1) / maxAlign * maxAlign;
-  return Layout(std::move(name), std::move(fields), length);
-}
-
-Layout::Layout(std::string name, std::vector<Field> fields, uint32_t length)
-    : name_(std::move(name)), fields_(std::move(fields)), length_(length) {
-  if (fields_.size() > wire::kMaxLayoutFields) throw std::invalid_argument("layout " + name_ + ": too many fields");
-  if (length_ > wire::kMaxRecordLength) throw std::invalid_argument("layout " + name_ + ": record too long");
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    Field& f = fields_[i];
-    f.name = wire::ToUpper(f.name);
-    const std::string where = "layout " + name_ + ", field " + (f.name.empty() ? std::to_string(i + 1) : f.name);
-    if (f.name.empty() || f.name.size() > 30) throw std::invalid_argument(where + ": name empty or longer than 30");
-    if (!wire::IsFieldTypeCode(static_cast<uint8_t>(f.type))) throw std::invalid_argument(where + ": type not allowed in a record");
-    if (f.length == 0 || static_cast<uint64_t>(f.offset) + f.length > length_)
-      throw std::invalid_argument(where + ": lies outside the record of " + std::to_string(length_) + " bytes");
-    if (const uint32_t fixed = FixedLength(f.type); fixed != 0 && fixed != f.length)
-      throw std::invalid_argument(where + ": wrong length for its type");
-    if (f.type == FieldType::kBcd && f.decimals > 2 * f.length - 1)
-      throw std::invalid_argument(where + ": too many decimals");
-    for (size_t j = 0; j < i; ++j) {
-      const Field& g = fields_[j];
-      if (g.name == f.name) throw std::invalid_argument(where + ": duplicate name");
-      if (f.offset < g.offset + g.length && g.offset < f.offset + f.length)
-        throw std::invalid_argument(where + ": overlaps field " + g.name);
-    }
-  }
-}
-
-const Field* Layout::find(std::string_view fieldName) const {
-  for (const Field& f : fields_)
-    if (EqualsNoCase(f.name, fieldName)) return &f;
-  return nullptr;
-}
-
 // ---- FieldRef ---------------------------------------------------------------------------
 
 std::string FieldRef::text() const {
@@ -444,27 +384,7 @@ FieldRef RecordRef::field(size_t index) const {
 
 namespace rfc::wire {
 
-std::string ToUpper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return r;
-}
-
-bool IsFieldTypeCode(uint8_t code) { return code <= 10 && code != 5; }
-bool IsScalarTypeCode(uint32_t code) { return (code <= 10 && code != 5) || code == 29; }
-
-uint32_t FixedLength(FieldType type) {
-  switch (type) {
-    case FieldType::kDate: return 8;
-    case FieldType::kTime: return 6;
-    case FieldType::kFloat: return 8;
-    case FieldType::kInt: return 4;
-    case FieldType::kInt2: return 2;
-    case FieldType::kInt1: return 1;
-    default: return 0;
-  }
-}
+bool IsScalarTypeCode(uint32_t code) { return IsFieldTypeCode(code) || code == static_cast<uint32_t>(FieldType::kString); }
 
 void InitField(const Field& f, char* dst) {
   switch (f.type) {
@@ -485,30 +405,51 @@ void InitRecord(const Layout& layout, char* dst) {
   for (const Field& f : layout.fields()) InitField(f, dst + f.offset);
 }
 
+bool CheckPacked(const Field& f, const char* data, std::string* error) {
+  bool valid = false;
+  PackedToText(data, f.length, f.decimals, &valid);
+  if (!valid) *error = "field " + f.name + " holds no valid packed number";
+  return valid;
+}
+
 bool ConvertField(const Field& from, const char* src, const Field& to, char* dst,
                   const CodePageConverter* codePage, std::string* error) {
   const bool converting = codePage != nullptr && codePage->active();
   if (from.type == to.type && from.length == to.length && from.decimals == to.decimals &&
       !(converting && to.type == FieldType::kChar)) {
+    if (from.type == FieldType::kBcd && !CheckPacked(from, src, error)) return false;
     std::memcpy(dst, src, to.length);
     return true;
   }
   FieldRef out(to, dst);
   const FieldRef in(from, const_cast<char*>(src));
+  // Character data is read in the receiver's code page before it is taken as a number or date.
+  const bool convertChar = converting && from.type == FieldType::kChar;
+  const auto sourceText = [&] { return convertChar ? codePage->convertText(src, from.length) : in.text(); };
   switch (to.type) {
     case FieldType::kByte:
       out.setRaw(std::string_view(src, from.length));
       return true;
     case FieldType::kChar:
-      if (from.type == FieldType::kChar && converting) {
+      if (convertChar) {
         codePage->convertField(src, from.length, dst, to.length);
+      } else if (from.type != FieldType::kNum && IsNumeric(from.type)) {
+        // A number cut to fit would be another number.
+        if (from.type == FieldType::kBcd && !CheckPacked(from, src, error)) return false;
+        const std::string text = in.text();
+        if (text.size() > to.length) {
+          *error = "field " + from.name + ": value " + text.substr(0, 40) + " does not fit in " +
+                   std::to_string(to.length) + " characters";
+          return false;
+        }
+        CopyPadded(dst, to.length, text, ' ');
       } else {
         CopyPadded(dst, to.length, in.text(), ' ');
       }
       return true;
     case FieldType::kDate:
     case FieldType::kTime:
-      CopyPadded(dst, to.length, in.text(), ' ');
+      CopyPadded(dst, to.length, sourceText(), ' ');
       return true;
     default: break;
   }
@@ -537,25 +478,60 @@ bool ConvertField(const Field& from, const char* src, const Field& to, char* dst
   if (from.type == FieldType::kByte && IsNumeric(to.type)) {
     return SetNumberText(to, dst, std::to_string(in.toInt()), error);
   }
-  return SetNumberText(to, dst, in.text(), error);
+  return SetNumberText(to, dst, sourceText(), error);
+}
+
+Layout WireLayout(const Layout& own, const CodePageConverter* codePage) {
+  if (codePage == nullptr || !codePage->active() || codePage->widening() == 1) return own;
+  const uint32_t widening = codePage->widening();
+  std::vector<Field> fields = own.fields();
+  uint32_t offset = 0, maxAlign = 1;
+  for (Field& f : fields) {
+    uint32_t align = 1;
+    if (f.type == FieldType::kChar) {
+      f.length *= widening;
+      align = widening;
+    } else if (f.type == FieldType::kInt2 || f.type == FieldType::kInt || f.type == FieldType::kFloat) {
+      align = f.length;
+    }
+    maxAlign = std::max(maxAlign, align);
+    offset = (offset + align - 1) / align * align;
+    f.offset = offset;
+    offset += f.length;
+  }
+  const uint32_t length = std::max<uint32_t>(1, (offset + maxAlign - 1) / maxAlign * maxAlign);
+  return Layout(own.name(), std::move(fields), length);
+}
+
+std::shared_ptr<const Layout> WireLayout(std::shared_ptr<const Layout> own, const CodePageConverter* codePage) {
+  if (own == nullptr || codePage == nullptr || !codePage->active() || codePage->widening() == 1) return own;
+  return std::make_shared<const Layout>(WireLayout(*own, codePage));
 }
 
 RecordConverter::RecordConverter(const Layout& from, const Layout& to, const CodePageConverter* codePage)
     : to_(to), codePage_(codePage) {
   const bool converting = codePage != nullptr && codePage->active();
   identical_ = from.length() == to.length() && from.fields().size() == to.fields().size();
+  // Names are upper case in every layout: one lookup table instead of a search per field.
+  std::unordered_map<std::string_view, const Field*> fromByName;
+  fromByName.reserve(from.fields().size());
+  for (const Field& f : from.fields()) fromByName.emplace(f.name, &f);
   for (size_t i = 0; i < to.fields().size(); ++i) {
     const Field& t = to.fields()[i];
-    const Field* f = from.find(t.name);
+    const auto hit = fromByName.find(t.name);
+    const Field* f = hit == fromByName.end() ? nullptr : hit->second;
     const bool same = f != nullptr && f->type == t.type && f->length == t.length && f->decimals == t.decimals;
     if (!same || f->offset != t.offset || (converting && t.type == FieldType::kChar)) identical_ = false;
     steps_.push_back(Step{f, &t, same && !(converting && t.type == FieldType::kChar)});
+    if (same && t.type == FieldType::kBcd) copiedPacked_.push_back(&t);
   }
 }
 
 bool RecordConverter::convert(const char* src, char* dst, std::string* error) const {
   if (identical_) {
     std::memcpy(dst, src, to_.length());
+    for (const Field* f : copiedPacked_)
+      if (!CheckPacked(*f, dst + f->offset, error)) return false;
     return true;
   }
   std::memset(dst, 0, to_.length());
@@ -564,6 +540,7 @@ bool RecordConverter::convert(const char* src, char* dst, std::string* error) co
     if (s.from == nullptr) {
       InitField(*s.to, d);
     } else if (s.copy) {
+      if (s.to->type == FieldType::kBcd && !CheckPacked(*s.from, src + s.from->offset, error)) return false;
       std::memcpy(d, src + s.from->offset, s.to->length);
     } else if (!ConvertField(*s.from, src + s.from->offset, *s.to, d, codePage_, error)) {
       return false;
@@ -613,13 +590,7 @@ bool GetLayout(Reader* in, Layout* layout, std::string* error) {
     }
     fields.push_back(std::move(f));
   }
-  try {
-    *layout = Layout(std::string(name), std::move(fields), length);
-  } catch (const std::invalid_argument& e) {
-    *error = e.what();
-    return false;
-  }
-  return true;
+  return Layout::Make(std::string(name), std::move(fields), length, layout, error);
 }
 
 // ---- code pages -------------------------------------------------------------------------
@@ -638,7 +609,7 @@ constexpr CodePageName kCodePages[] = {
     {"4103", "utf-16le"},   {"4110", "utf-8"},
 };
 
-bool AsciiCompatible(std::string_view codePage) { return codePage != "4102" && codePage != "4103"; }
+bool AsciiCompatible(std::string_view codePage) { return !IsUtf16CodePage(codePage); }
 }  // namespace
 
 const char* CharsetOfCodePage(std::string_view codePage) {
@@ -670,6 +641,12 @@ CodePageConverter::CodePageConverter(std::string_view fromCodePage, std::string_
   if (U_FAILURE(status)) throw std::invalid_argument("code page " + std::string(fromCodePage) + " cannot be converted");
   impl_->asciiShortcut = AsciiCompatible(fromCodePage) && AsciiCompatible(toCodePage);
   toUtf8_ = toCodePage == "4110";
+  widening_ = AsciiCompatible(fromCodePage) && !AsciiCompatible(toCodePage) ? 2 : 1;
+  const auto blank = [](std::string_view codePage) {
+    return codePage == "4102" ? std::string("\0 ", 2) : codePage == "4103" ? std::string(" \0", 2) : std::string(" ");
+  };
+  fromBlank_ = blank(fromCodePage);
+  toBlank_ = blank(toCodePage);
   active_ = true;
 }
 
@@ -691,18 +668,36 @@ std::string CodePageConverter::convert(std::string_view text) const {
   return out;
 }
 
+std::string CodePageConverter::convertText(const char* src, size_t srcLength) const {
+  const size_t unit = fromBlank_.size();
+  size_t n = srcLength / unit * unit;
+  while (n >= unit && std::memcmp(src + n - unit, fromBlank_.data(), unit) == 0) n -= unit;
+  return convert(std::string_view(src, n));
+}
+
 void CodePageConverter::convertField(const char* src, size_t srcLength, char* dst, size_t dstLength) const {
-  size_t n = srcLength;
-  while (n > 0 && src[n - 1] == ' ') --n;
-  std::string converted = convert(std::string_view(src, n));
+  if (impl_->asciiShortcut &&
+      std::all_of(src, src + srcLength, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    CopyPadded(dst, dstLength, std::string_view(src, std::min(srcLength, dstLength)), ' ');
+    return;
+  }
+  std::string converted = convertText(src, srcLength);
+  const size_t unit = toBlank_.size();
   if (converted.size() > dstLength) {
-    size_t cut = dstLength;
+    size_t cut = dstLength / unit * unit;
     // Never leave half a character behind.
-    if (toUtf8_)
+    if (toUtf8_) {
       while (cut > 0 && (static_cast<unsigned char>(converted[cut]) & 0xc0) == 0x80) --cut;
+    } else if (unit == 2 && cut >= 2) {
+      // A high surrogate whose partner was cut off goes too.
+      const auto* last = reinterpret_cast<const unsigned char*>(converted.data() + cut - 2);
+      const unsigned high = toBlank_[0] == ' ' ? last[1] : last[0];
+      if (high >= 0xd8 && high <= 0xdb) cut -= 2;
+    }
     converted.resize(cut);
   }
-  CopyPadded(dst, dstLength, converted, ' ');
+  std::memcpy(dst, converted.data(), converted.size());
+  for (size_t i = converted.size(); i < dstLength; ++i) dst[i] = toBlank_[(i - converted.size()) % unit];
 }
 
 }  // namespace rfc::wire

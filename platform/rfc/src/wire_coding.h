@@ -70,7 +70,7 @@ inline void PutLengthPrefixed(std::string* dst, std::string_view s) {
   dst->append(s.data(), s.size());
 }
 
-inline const char* GetVarint64Ptr(const char* p, const char* limit, uint64_t* value) {
+[[nodiscard]] inline const char* GetVarint64Ptr(const char* p, const char* limit, uint64_t* value) {
   uint64_t result = 0;
   for (int shift = 0; shift <= 63 && p < limit; shift += 7) {
     const auto byte = static_cast<unsigned char>(*p++);
@@ -84,7 +84,7 @@ inline const char* GetVarint64Ptr(const char* p, const char* limit, uint64_t* va
   return nullptr;
 }
 
-inline const char* GetVarint32Ptr(const char* p, const char* limit, uint32_t* value) {
+[[nodiscard]] inline const char* GetVarint32Ptr(const char* p, const char* limit, uint32_t* value) {
   uint64_t v = 0;
   const char* q = GetVarint64Ptr(p, limit, &v);
   if (q == nullptr || v > 0xffffffffu) return nullptr;

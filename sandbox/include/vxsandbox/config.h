@@ -24,6 +24,14 @@ struct SandboxConfig {
   std::filesystem::path repository;  // likewise
   std::string ticketKey;             // the key's bytes (hexadecimal in the file)
   std::chrono::seconds ticketLifetime{28800};
+  // A logged-on connection idle this long is closed (0: never); hello and logon must be done
+  // within the handshake timeout.
+  std::chrono::seconds idleTimeout{3600};
+  std::chrono::seconds handshakeTimeout{5};
+  // Wrong passwords for one user from one address before logons are refused for a while, and
+  // the longest such refusal of one user.
+  int logonFailuresBeforeLock = 5;
+  std::chrono::seconds logonUserLockMax{30};
   bool persistPasswords = false;     // password changes rewrite the users file (else memory only)
 
   // Reads and checks a configuration file; throws LoadError naming every bad member.

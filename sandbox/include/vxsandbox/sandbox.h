@@ -4,6 +4,7 @@
 #define VXSANDBOX_SANDBOX_H
 
 #include <vxsandbox/config.h>
+#include <vxsandbox/logon_throttle.h>
 #include <vxsandbox/repository.h>
 #include <vxsandbox/ticket.h>
 #include <vxsandbox/users.h>
@@ -98,6 +99,7 @@ class Sandbox {
   std::unique_ptr<Repository> repository_;
   std::unique_ptr<UserStore> users_;
   TicketService tickets_;
+  mutable LogonThrottle throttle_;
   std::unique_ptr<OlapService> olap_;  // the model of repository/olap, datasets by session
   std::unique_ptr<rfc::Server> server_;
   mutable std::mutex sessionsMutex_;

@@ -13,28 +13,6 @@ namespace fs = std::filesystem;
 
 namespace vxtest {
 
-TempDir::TempDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vxlib-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary directory from " + pattern);
-    m_path = buffer.data();
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-}
-
-std::string TempDir::file(const std::string& relative) const
-{
-    return m_path + "/" + relative;
-}
-
 ScopedWorkingDir::ScopedWorkingDir(const std::string& dir) : m_previous(fs::current_path().string())
 {
     fs::current_path(dir);

@@ -4,21 +4,21 @@
 
 #include <string>
 
+#include "../../support/scratch_folder.h"
+
 namespace vxtest {
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it when the object goes.
+// The shared scratch folder (tests/support/scratch_folder.h), its path as text.
 class TempDir {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    TempDir() : m_folder("vxlib"), m_path(m_folder.path().string()) {}
 
     const std::string& path() const { return m_path; }
     // path() + "/" + relative
-    std::string file(const std::string& relative) const;
+    std::string file(const std::string& relative) const { return m_folder.file(relative); }
 
 private:
+    ScratchFolder m_folder;
     std::string m_path;
 };
 

@@ -60,7 +60,8 @@ const TypeCase kTypes[] = {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(rfc::SystemAttributes attributes) {
+LoopbackServer::LoopbackServer(rfc::SystemAttributes attributes,
+                               const std::function<void(rfc::ServerOptions&)>& tune) {
   rfc::ServerOptions o;
   o.attributes = attributes;
   o.onLogon = [](const rfc::LogonRequest& r) {
@@ -86,6 +87,7 @@ LoopbackServer::LoopbackServer(rfc::SystemAttributes attributes) {
     return d;
   };
   o.onCleanup = [this](const rfc::Session&) { ++cleanups; };
+  if (tune) tune(o);
   server_ = std::make_unique<rfc::Server>(std::move(o));
 
   // Every type in and out: each E_<T> returns I_<T> as it came.

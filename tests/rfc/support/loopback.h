@@ -4,6 +4,7 @@
 #define VXRFC_TESTS_LOOPBACK_H
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,9 @@ namespace rfctest {
 // Tickets: "TICKET:<user>:<client>" is issued and accepted; anything else is refused.
 class LoopbackServer {
  public:
-  explicit LoopbackServer(rfc::SystemAttributes attributes = {});
+  // tune may change the options (limits, timeouts) before the server starts.
+  explicit LoopbackServer(rfc::SystemAttributes attributes = {},
+                          const std::function<void(rfc::ServerOptions&)>& tune = {});
   ~LoopbackServer();
 
   uint16_t port() const { return server_->port(); }

@@ -156,7 +156,7 @@ typedef enum {
   RFC_ERROR_LOGON = 3,         /* logon refused, ticket or password problems */
   RFC_ERROR_COMMUNICATION = 4, /* connection lost or broken mid-call, timeouts */
   RFC_ERROR_PROTOCOL = 5,      /* a malformed or oversized message from the partner */
-  RFC_ERROR_SYSTEM = 6,        /* the partner reported a system failure */
+  RFC_ERROR_SYSTEM = 6,        /* the partner reported a system failure, or the runtime failed */
   RFC_ERROR_APPLICATION = 7,   /* the function module raised an ABAP exception */
   RFC_ERROR_RESOURCE = 8,      /* out of memory or a limit reached */
   RFC_ERROR_CANCELED = 9,      /* the call was cancelled */

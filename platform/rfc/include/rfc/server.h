@@ -22,104 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#if defined(_WIN32)
-#define RFC_SERVER_API __declspec(dllexport)
-#else
-#define RFC_SERVER_API __attribute__((visibility("default")))
-#endif
+#include "rfc/layout.h"
 
 namespace rfc {
 
-// The ABAP field types; the codes are the runtime's type codes (RFCTYPE_* of rfc.h).
-enum class FieldType : uint8_t {
-  kChar = 0,
-  kDate = 1,
-  kBcd = 2,
-  kTime = 3,
-  kByte = 4,
-  kNum = 6,
-  kFloat = 7,
-  kInt = 8,
-  kInt2 = 9,
-  kInt1 = 10,
-  kString = 29,  // scalar parameters only
-};
-
-// One field of a flat record. Lengths are in bytes.
-struct Field {
-  std::string name;
-  FieldType type = FieldType::kChar;
-  uint32_t offset = 0;
-  uint32_t length = 0;
-  uint32_t decimals = 0;
-};
-
-// The layout of a structure or table row: named fields at offsets in a record of length() bytes.
-class RFC_SERVER_API Layout {
- public:
-  // Lays the fields out in order by natural alignment (INT2 on 2, INT on 4, FLOAT on 8 bytes,
-  // everything else on 1) and rounds the record length up to the largest alignment used; the
-  // offsets given are ignored. Fixed types (DATE 8, TIME 6, INT 4, INT2 2, INT1 1, FLOAT 8) get
-  // their own length. Throws std::invalid_argument naming a bad field.
-  static Layout Natural(std::string name, std::vector<Field> fields);
-  // Takes the offsets as given; throws std::invalid_argument for a field outside the record,
-  // overlapping fields, an empty or duplicate name, or STRING as a field type.
-  Layout(std::string name, std::vector<Field> fields, uint32_t length);
-  Layout() = default;
-
-  const std::string& name() const { return name_; }
-  const std::vector<Field>& fields() const { return fields_; }
-  uint32_t length() const { return length_; }
-  const Field* find(std::string_view fieldName) const;  // case-insensitive; nullptr if absent
-
- private:
-  std::string name_;
-  std::vector<Field> fields_;
-  uint32_t length_ = 0;
-};
-
-// A typed view on one field's bytes. Conversions follow the ABAP representations: CHAR
-// blank-padded, NUM right-aligned digits, DATE YYYYMMDD, TIME HHMMSS, BCD packed decimal,
-// INT/INT2/FLOAT in machine byte order, INT1 unsigned, BYTE raw.
-class RFC_SERVER_API FieldRef {
- public:
-  FieldRef(const Field& field, char* data) : field_(&field), data_(data) {}
-
-  const Field& field() const { return *field_; }
-  // Text form: CHAR and NUM without trailing blanks, DATE and TIME as stored, BCD as a decimal
-  // number ("-12.50"), the integers in decimal, FLOAT shortest round-trip, BYTE the raw bytes.
-  std::string text() const;
-  int64_t toInt() const;   // numbers and numeric text; 0 when the text holds no number
-  double toDouble() const;
-  std::string_view raw() const { return std::string_view(data_, field_->length); }
-
-  // Writes a text: CHAR cut or blank-padded, NUM right-aligned with zeros, DATE/TIME copied,
-  // BCD/INT/FLOAT parsed. Throws std::invalid_argument for a number that does not fit or parse.
-  void setText(std::string_view text);
-  void setInt(int64_t value);
-  void setDouble(double value);
-  void setRaw(std::string_view bytes);  // cut or zero-padded to the field length
-  void clear();                         // the type's initial value
-
- private:
-  const Field* field_;
-  char* data_;
-};
-
-// One flat record (a structure or a table row) viewed through its layout.
-class RFC_SERVER_API RecordRef {
- public:
-  RecordRef(const Layout& layout, char* data) : layout_(&layout), data_(data) {}
-  const Layout& layout() const { return *layout_; }
-  // Throws std::out_of_range naming the field when the layout has none of that name.
-  FieldRef field(std::string_view name) const;
-  FieldRef field(size_t index) const;
-  char* data() const { return data_; }
-
- private:
-  const Layout* layout_;
-  char* data_;
-};
+// FieldType, Field, Layout, FieldRef and RecordRef: see rfc/layout.h.
 
 // Rows of one table parameter in the interface's layout. Rows are stored in blocks, so a row
 // reference stays valid while the table lives and is not cleared.
@@ -297,7 +204,25 @@ struct ServerOptions {
   // Called when a caller ends its user context (RfcCleanupContext) and when a connection ends.
   std::function<void(const Session&)> onCleanup;
 
+  // The code page handlers read and write character data in (CHAR fields and STRING values):
+  // what arrives in the wire's code page (attributes.codePage) is converted into it, and what
+  // handlers leave is converted back, characters the wire's code page lacks substituted. Lengths
+  // stay those of the interface: a CHAR field of n bytes holds n bytes of handler text. Empty:
+  // handlers see the wire's bytes as they are.
+  std::string handlerCodePage;
+
+  // Logged-on connections at once.
   size_t maxConnections = 256;
+  // Connections not yet logged on at once; when they are all taken, the oldest one of the
+  // address holding the most makes room for a newcomer from an address holding fewer.
+  size_t maxPendingConnections = 64;
+  // Connections from one peer address, logged on or not.
+  size_t maxConnectionsPerPeer = 128;
+  // Time from accepting a connection to the end of its logon; a peer that takes longer is dropped.
+  std::chrono::milliseconds handshakeTimeout{5000};
+  // A logged-on connection that sends nothing for this long, with no call running, is closed;
+  // zero: never.
+  std::chrono::milliseconds idleTimeout{std::chrono::hours(1)};
   // The server's own trace of connections and calls (never secrets); empty: none. Called from
   // the connection threads, like every callback here; a callback that throws is traced and
   // counts as a refusal (or as no ticket).
