@@ -30,6 +30,9 @@ using net::ReadStatus;
 using net::Socket;
 using wire::MessageType;
 
+// How long a pause must last before a connection gives back the memory of a large message.
+constexpr auto kKeepBuffers = std::chrono::milliseconds(50);
+
 // ---- handler-facing views ------------------------------------------------------------------
 
 bool CancellationToken::cancelled() const { return state_ && state_->cancelled.load(); }
@@ -205,7 +208,8 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
   slot->supplied = true;
   if (!p.layout && p.type == FieldType::kString) {
     if (v.kind == wire::ValueKind::kString) {
-      slot->text = cp && cp->active() ? cp->convert(v.data) : v.data;
+      if (cp && cp->active()) slot->text = cp->convert(v.bytes());
+      else slot->text.assign(v.bytes());
     } else if (v.kind == wire::ValueKind::kScalar) {
       const bool chars = cp && cp->active() && v.field.type == FieldType::kChar;
       slot->text = chars ? cp->convertText(v.data.data(), v.data.size())
@@ -230,7 +234,8 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
   }
   if (v.kind == wire::ValueKind::kString) {
     try {
-      FieldRef(slot->field, slot->buffer.data()).setText(cp && cp->active() ? cp->convert(v.data) : v.data);
+      if (cp && cp->active()) FieldRef(slot->field, slot->buffer.data()).setText(cp->convert(v.bytes()));
+      else FieldRef(slot->field, slot->buffer.data()).setText(v.bytes());
     } catch (const std::exception& e) {
       *error = "parameter " + p.name + ": " + e.what();
       return false;
@@ -252,8 +257,9 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
 }
 
 // A slot's value as it leaves, its character data converted by cp into the wire's code page;
-// false with the reason when a field holds what its type does not allow.
-bool MakeWireValue(const ParamSlot& s, const wire::CodePageConverter* cp, wire::WireValue* out, std::string* error) {
+// false with the reason when a field holds what its type does not allow. A string's text is
+// moved out of the slot, which the call gives up afterwards.
+bool MakeWireValue(ParamSlot& s, const wire::CodePageConverter* cp, wire::WireValue* out, std::string* error) {
   wire::WireValue& v = *out;
   v.name = s.param->name;
   v.field = s.field;
@@ -271,7 +277,7 @@ bool MakeWireValue(const ParamSlot& s, const wire::CodePageConverter* cp, wire::
     }
   } else if (s.param->type == FieldType::kString) {
     v.kind = wire::ValueKind::kString;
-    v.data = converting ? cp->convert(s.text) : s.text;
+    v.data = converting ? cp->convert(s.text) : std::move(s.text);
   } else {
     v.kind = wire::ValueKind::kScalar;
     v.data = s.buffer;
@@ -359,6 +365,8 @@ struct VXRFC_HIDDEN Server::Impl::Connection {
   Clock::time_point handshakeDeadline;
 
   std::mutex writeMutex;
+  wire::FramedMessage framed;  // under writeMutex
+  std::string replyBody;       // the last reply, its memory kept for the next one
 
   // The call thread and what it runs.
   std::mutex callMutex;
@@ -383,11 +391,15 @@ struct VXRFC_HIDDEN Server::Impl::Connection {
         fromWire(s->options.attributes.codePage, s->options.handlerCodePage),
         toWire(s->options.handlerCodePage, s->options.attributes.codePage) {}
 
-  bool send(MessageType type, const std::string& body) {
-    std::string frame, error;
-    if (!wire::AppendMessage(&frame, type, body, compress)) return false;
+  bool send(MessageType type, std::string_view body) {
     std::lock_guard<std::mutex> lock(writeMutex);
-    return socket.sendAll(frame, &error);
+    return sendLocked(type, body);
+  }
+  // With writeMutex held.
+  bool sendLocked(MessageType type, std::string_view body) {
+    std::string error;
+    if (!framed.build(type, body, compress)) return false;
+    return socket.sendAll(framed.parts(), framed.count(), &error);
   }
 
   void fail(vxrfc::ErrorKey key, const std::string& message) {
@@ -450,7 +462,10 @@ void Server::Impl::Connection::serve(net::MessageReader& reader) {
     for (;;) {
       MessageType type;
       std::string_view body;
-      reader.shrink();
+      // The buffers a large message made grow are kept while messages keep coming, and given
+      // back once the connection pauses.
+      if (reader.capacity() > net::FrameReader::kInitialBuffer && !reader.buffered() && !reader.poll(kKeepBuffers))
+        reader.shrink();
       const ReadStatus st = reader.next(&type, &body, idleDeadline(), &error);
       if (st == ReadStatus::kTimeout) {
         if (callRunning()) continue;
@@ -650,7 +665,8 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
 bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string_view body) {
   std::string error;
   wire::CallHeader call;
-  if (!wire::Decode(body, &call, &error)) {
+  // String values borrow the message's bytes: they are taken before the rows are read.
+  if (!wire::DecodeBorrowing(body, &call, &error)) {
     fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
@@ -766,7 +782,7 @@ void Server::Impl::Connection::finishCall() {
   std::vector<std::unique_ptr<vxrfc::RowStore>> converted;
   if (r.status == wire::ReplyStatus::kOk) {
     std::string convertError;
-    for (const ParamSlot& s : callContext->exports) {
+    for (ParamSlot& s : callContext->exports) {
       r.values.emplace_back();
       if (!MakeWireValue(s, &toWire, &r.values.back(), &convertError)) break;
     }
@@ -805,8 +821,10 @@ void Server::Impl::Connection::finishCall() {
   } else {
     server->trace("call " + name + " ended in " + r.key + ": " + r.message);
   }
-  std::string frame, error;
-  if (!wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress)) {
+  std::string error;
+  std::lock_guard<std::mutex> wlock(writeMutex);
+  wire::EncodeInto(r, &replyBody);
+  if (!framed.build(MessageType::kReply, replyBody, compress)) {
     // Parameters beyond the message limit: the caller gets a system failure instead.
     server->trace("call " + name + ": reply exceeds the message limit");
     wire::ReplyHeader failure;
@@ -815,11 +833,10 @@ void Server::Impl::Connection::finishCall() {
     failure.key = vxrfc::KeyText(vxrfc::ErrorKey::kLimit);
     failure.message = "the reply of " + name + " exceeds the message limit";
     r = std::move(failure);
-    frame.clear();
-    if (!wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress)) return;
+    wire::EncodeInto(r, &replyBody);
+    if (!framed.build(MessageType::kReply, replyBody, compress)) return;
   }
-  std::lock_guard<std::mutex> wlock(writeMutex);
-  if (!socket.sendAll(frame, &error)) return;
+  if (!socket.sendAll(framed.parts(), framed.count(), &error)) return;
   for (size_t i = 0; i < r.tables.size(); ++i) {
     if (!wire::SendTableRows(&socket, static_cast<uint32_t>(i), *rows[i], compress, &error)) return;
   }
