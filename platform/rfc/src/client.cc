@@ -592,7 +592,8 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
       return c.broken(op, error);
   }
   c.callSent(call.callId, call.function, tables);
-  c.trace("RfcCall " + call.function + " (" + std::to_string(call.values.size()) + " parameters, " +
+  if (c.params.trace)
+    c.trace("RfcCall " + call.function + " (" + std::to_string(call.values.size()) + " parameters, " +
           std::to_string(call.tables.size()) + " tables)");
   return RFC_OK;
 }
@@ -683,7 +684,7 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
     return FailWith(RFC_ERROR_PROTOCOL, KeyText(ErrorKey::kConversionFailure), RFC_FAILURE, op, valueError);
   }
   if (!tableError.empty()) return Fail(ErrorKey::kProtocol, op, tableError);
-  c.trace("RfcReceive " + c.callFunction() + ": ok");
+  if (c.params.trace) c.trace("RfcReceive " + c.callFunction() + ": ok");
   return RFC_OK;
 }
 
