@@ -217,7 +217,12 @@ bool Handshake(SSL* ssl, int fd, bool client, Clock::time_point deadline, std::s
       continue;
     }
     const long verify = SSL_get_verify_result(ssl);
-    if (verify != X509_V_OK) {
+    const int reason = ERR_GET_REASON(ERR_peek_error());
+    if (client && (reason == SSL_R_WRONG_VERSION_NUMBER || reason == SSL_R_PACKET_LENGTH_TOO_LONG ||
+                   reason == SSL_R_RECORD_LENGTH_MISMATCH)) {
+      ERR_clear_error();
+      *error = "TLS handshake failed: the partner does not answer in TLS";
+    } else if (verify != X509_V_OK) {
       *error = std::string("TLS handshake failed: certificate not accepted: ") + X509_verify_cert_error_string(verify);
       ERR_clear_error();
     } else if (e == SSL_ERROR_SYSCALL || e == SSL_ERROR_ZERO_RETURN) {
@@ -476,7 +481,17 @@ bool StartServerTls(Socket* socket, const TlsServerContext& context, Clock::time
     *error = OpenSslError("cannot start TLS");
     return false;
   }
-  if (!Handshake(ssl, socket->fd(), false, deadline, error)) return false;
+  if (!Handshake(ssl, socket->fd(), false, deadline, error)) {
+    // The alert must reach the client, which may have sent its first frame already: unread
+    // bytes at close would reset the connection and drop the alert. Take them for a moment.
+    ::shutdown(socket->fd(), SHUT_WR);
+    const Clock::time_point until = std::min(deadline, Clock::now() + std::chrono::milliseconds(200));
+    char scratch[4096];
+    while (WaitFor(socket->fd(), POLLIN, RemainingMs(until)) &&
+           ::recv(socket->fd(), scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
+    }
+    return false;
+  }
   peerSubject->clear();
   if (X509* peer = SSL_get1_peer_certificate(ssl)) {
     *peerSubject = PrintableSubject(peer);
