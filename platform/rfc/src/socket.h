@@ -54,7 +54,7 @@ class Socket {
   // TLS, once started (see tls_transport.h), carries every read and write.
   void attachTls(std::shared_ptr<TlsLink> link) { tls_ = std::move(link); }
   bool tls() const { return tls_ != nullptr; }
-  // Bytes TLS has decrypted already and a read returns without waiting.
+  // Bytes TLS holds already (taken from the socket), so that a read needs no wait for the socket.
   bool pending() const;
   // Why the last TLS read failed ("tlsv13 alert certificate required"); empty when none did.
   std::string tlsFailure() const;

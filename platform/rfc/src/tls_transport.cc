@@ -29,7 +29,10 @@ struct TlsLink {
   mutable std::mutex mutex;
   std::string failure;  // the reason of a failed read, under mutex
   ~TlsLink() {
-    if (ssl != nullptr && SSL_is_init_finished(ssl)) SSL_shutdown(ssl);  // one try at close_notify
+    if (ssl != nullptr && SSL_is_init_finished(ssl) && SSL_get_wbio(ssl) != nullptr) {
+      SSL_shutdown(ssl);  // one try at close_notify, never waiting
+      BIO_flush(SSL_get_wbio(ssl));
+    }
     SSL_free(ssl);
     ERR_clear_error();
   }
@@ -73,25 +76,51 @@ bool WaitFor(int fd, short events, int ms) {
   return rc > 0;
 }
 
-// The socket under TLS, written with MSG_NOSIGNAL: a peer that went away must not raise
+// The socket under TLS. Records are gathered into one send of up to kCoalesce bytes (a table
+// frame is many records), and sent with MSG_NOSIGNAL: a peer that went away must not raise
 // SIGPIPE in a process that is not ours.
-int FdOf(BIO* b) { return static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(b))); }
+constexpr size_t kCoalesce = 256 * 1024;
+
+struct BioState {
+  int fd = -1;
+  std::string out;  // records not sent yet, from sent on
+  size_t sent = 0;
+};
+
+BioState& StateOf(BIO* b) { return *static_cast<BioState*>(BIO_get_data(b)); }
+
+// Sends what is gathered: 1 when all went, 0 when the socket is full, -1 when it failed.
+int Push(BioState& st) {
+  while (st.sent < st.out.size()) {
+    const ssize_t w = ::send(st.fd, st.out.data() + st.sent, st.out.size() - st.sent, MSG_NOSIGNAL);
+    if (w >= 0) {
+      st.sent += static_cast<size_t>(w);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+  }
+  st.out.clear();
+  st.sent = 0;
+  return 1;
+}
 
 int BioWrite(BIO* b, const char* data, int n) {
   BIO_clear_retry_flags(b);
-  for (;;) {
-    const ssize_t w = ::send(FdOf(b), data, static_cast<size_t>(n), MSG_NOSIGNAL);
-    if (w >= 0) return static_cast<int>(w);
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_write(b);
-    return -1;
+  BioState& st = StateOf(b);
+  if (st.out.size() - st.sent + static_cast<size_t>(n) > kCoalesce) {
+    const int pushed = Push(st);
+    if (pushed == 0) BIO_set_retry_write(b);
+    if (pushed <= 0) return -1;
   }
+  st.out.append(data, static_cast<size_t>(n));
+  return n;
 }
 
 int BioRead(BIO* b, char* data, int n) {
   BIO_clear_retry_flags(b);
   for (;;) {
-    const ssize_t r = ::recv(FdOf(b), data, static_cast<size_t>(n), 0);
+    const ssize_t r = ::recv(StateOf(b).fd, data, static_cast<size_t>(n), 0);
     if (r >= 0) return static_cast<int>(r);
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(b);
@@ -99,10 +128,25 @@ int BioRead(BIO* b, char* data, int n) {
   }
 }
 
-long BioCtrl(BIO*, int cmd, long, void*) { return cmd == BIO_CTRL_FLUSH ? 1 : 0; }
+long BioCtrl(BIO* b, int cmd, long, void*) {
+  BioState& st = StateOf(b);
+  if (cmd == BIO_CTRL_WPENDING) return static_cast<long>(st.out.size() - st.sent);
+  if (cmd != BIO_CTRL_FLUSH) return 0;
+  BIO_clear_retry_flags(b);
+  const int pushed = Push(st);
+  if (pushed == 0) BIO_set_retry_write(b);
+  return pushed > 0 ? 1 : pushed == 0 ? 0 : -1;
+}
 
 int BioCreate(BIO* b) {
+  BIO_set_data(b, new BioState());
   BIO_set_init(b, 1);
+  return 1;
+}
+
+int BioDestroy(BIO* b) {
+  delete static_cast<BioState*>(BIO_get_data(b));
+  BIO_set_data(b, nullptr);
   return 1;
 }
 
@@ -114,17 +158,25 @@ BIO_METHOD* SocketMethod() {
       BIO_meth_set_read(m, BioRead);
       BIO_meth_set_ctrl(m, BioCtrl);
       BIO_meth_set_create(m, BioCreate);
+      BIO_meth_set_destroy(m, BioDestroy);
     }
     return m;
   }();
   return method;
 }
 
+// Sends what the link's BIO gathered: 1 all sent, 0 the socket is full, -1 failed.
+int Flush(SSL* ssl) {
+  BIO* b = SSL_get_wbio(ssl);
+  if (b == nullptr) return -1;
+  return Push(StateOf(b));
+}
+
 // Puts ssl on the socket (made non-blocking: every wait is a poll with a deadline).
 bool SetSocket(SSL* ssl, int fd) {
   BIO* bio = SocketMethod() != nullptr ? BIO_new(SocketMethod()) : nullptr;
   if (bio == nullptr) return false;
-  BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
+  StateOf(bio).fd = fd;
   SSL_set_bio(ssl, bio, bio);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   return true;
@@ -199,6 +251,9 @@ SSL_CTX* NewContext(const SSL_METHOD* method, std::string* error) {
   SSL_CTX_set_max_cert_list(ctx, kMaxCertificateList);
   SSL_CTX_set_default_passwd_cb(ctx, NoPassphrase);
   SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  // Records are taken from the socket in large reads, not header and body apart.
+  SSL_CTX_set_read_ahead(ctx, 1);
+  SSL_CTX_set_default_read_buffer_len(ctx, 256 * 1024);
   return ctx;
 }
 
@@ -319,6 +374,7 @@ long TlsRead(TlsLink& link, int fd, char* buf, size_t n) {
       ERR_clear_error();
       rc = SSL_read(link.ssl, buf, static_cast<int>(std::min<size_t>(n, 1 << 30)));
       e = rc > 0 ? SSL_ERROR_NONE : SSL_get_error(link.ssl, rc);
+      if (BIO_wpending(SSL_get_wbio(link.ssl)) > 0) Flush(link.ssl);
     }
     if (rc > 0) return rc;
     if (e == SSL_ERROR_WANT_READ) {
@@ -343,7 +399,20 @@ long TlsRead(TlsLink& link, int fd, char* buf, size_t n) {
 }
 
 bool TlsSendAll(TlsLink& link, int fd, std::string_view data, std::string* error) {
-  while (!data.empty()) {
+  for (;;) {
+    if (data.empty()) {
+      int pushed;
+      {
+        std::lock_guard<std::mutex> lock(link.mutex);
+        pushed = Flush(link.ssl);
+      }
+      if (pushed > 0) return true;
+      if (pushed < 0 || !WaitFor(fd, POLLOUT, -1)) {
+        *error = "send failed: connection closed";
+        return false;
+      }
+      continue;
+    }
     int rc, e;
     {
       std::lock_guard<std::mutex> lock(link.mutex);
@@ -371,12 +440,11 @@ bool TlsSendAll(TlsLink& link, int fd, std::string_view data, std::string* error
     ERR_clear_error();
     return false;
   }
-  return true;
 }
 
 bool TlsPending(const TlsLink& link) {
   std::lock_guard<std::mutex> lock(link.mutex);
-  return SSL_pending(link.ssl) > 0;
+  return SSL_has_pending(link.ssl) == 1;  // decrypted or not yet: read ahead from the socket
 }
 
 bool Socket::pending() const { return tls_ && TlsPending(*tls_); }
