@@ -204,6 +204,7 @@ CBapiComplex::CBapiComplex(const CBapiComplex& o) : m_nTotalLength(o.m_nTotalLen
         ClearAllFieldInfo();
         throw;
     }
+    IndexSlots();
 }
 
 CBapiComplex::~CBapiComplex()
@@ -266,6 +267,8 @@ void CBapiComplex::AddFieldInfoLaidOut(BAPIFIELDINFO* p, int n)
         }
         delete m_fields[(uint64_t)nColumn];
         m_fields.Set((unsigned)nColumn, pInfo);
+        m_slots.resize((size_t)m_fields.Size(), NULL);
+        m_slots[(size_t)nColumn] = pInfo;
     }
     if (m_typeHandle == TYPE_NOT_INSTALLED && !InstallRfcStructure())
         BapiDebugBlock("CBapiComplex::AddFieldInfo", __FILE__, __LINE__, "Couldn't install RFC structure !");
@@ -352,9 +355,9 @@ void CBapiComplex::SetTotalLength(int nLength)
 
 const CBapiComplex::CBapiFieldInfo* CBapiComplex::Slot(int i) const
 {
-    if (i < 0)
+    if (i < 0 || (size_t)i >= m_slots.size())
         return NULL;
-    return m_fields[(uint64_t)i];
+    return m_slots[(size_t)i];
 }
 
 const BAPIFIELDINFO* CBapiComplex::GetFieldInfo(int i) const
@@ -421,6 +424,7 @@ void CBapiComplex::CopyAllFieldInfo(const CBapiComplex* pSourceParam)
             delete pCopy;
         }
     }
+    IndexSlots();
 }
 
 void CBapiComplex::ClearAllFieldInfo()
@@ -428,6 +432,15 @@ void CBapiComplex::ClearAllFieldInfo()
     for (CBapiListIter<CBapiFieldInfo*> it(m_fields); !it.IsEnd(); it.Next())
         delete it.Current();
     m_fields.Clear();
+    IndexSlots();
+}
+
+void CBapiComplex::IndexSlots()
+{
+    m_slots.clear();
+    m_slots.reserve((size_t)m_fields.Size());
+    for (CBapiListIter<CBapiFieldInfo*> it(m_fields); !it.IsEnd(); it.Next())
+        m_slots.push_back(it.Current());
 }
 
 void CBapiComplex::CheckFieldWithNeighbors(const CBapiFieldInfo* pFieldInfo) const

@@ -29,6 +29,29 @@ void StoreValue(void* p, T v)
     memcpy(p, &v, sizeof(T));
 }
 
+// memmove for the short texts of most fields without a library call: both ends are loaded before
+// anything is stored, so source and target may overlap.
+inline void MoveBytes(void* pTo, const void* pFrom, size_t n)
+{
+    unsigned char* d = static_cast<unsigned char*>(pTo);
+    const unsigned char* s = static_cast<const unsigned char*>(pFrom);
+    if (n >= 16 && n <= 32) {
+        unsigned char head[16], tail[16];
+        memcpy(head, s, 16);
+        memcpy(tail, s + n - 16, 16);
+        memcpy(d, head, 16);
+        memcpy(d + n - 16, tail, 16);
+    } else if (n >= 8 && n < 16) {
+        uint64_t head, tail;
+        memcpy(&head, s, 8);
+        memcpy(&tail, s + n - 8, 8);
+        memcpy(d, &head, 8);
+        memcpy(d + n - 8, &tail, 8);
+    } else {
+        memmove(d, s, n);
+    }
+}
+
 void ReverseBytes(unsigned char* p, size_t n)
 {
     for (size_t i = 0; i < n / 2; ++i) {
@@ -84,7 +107,9 @@ CBapiData::CBapiData(int bConverted)
       m_nDecimals(0),
       m_pData(NULL),
       m_pszText(NULL),
-      m_pRfcString(NULL)
+      m_nTextSize(0),
+      m_pRfcString(NULL),
+      m_nRfcStringSize(0)
 {
 }
 
@@ -95,7 +120,9 @@ CBapiData::CBapiData(const CBapiData& o)
       m_nDecimals(o.m_nDecimals),
       m_pData(o.m_pData),
       m_pszText(NULL),
-      m_pRfcString(NULL)
+      m_nTextSize(0),
+      m_pRfcString(NULL),
+      m_nRfcStringSize(0)
 {
 }
 
@@ -114,11 +141,30 @@ CBapiData& CBapiData::operator=(const CBapiData& o)
     m_nLength = o.m_nLength;
     m_nDecimals = o.m_nDecimals;
     m_pData = o.m_pData;
-    delete[] m_pszText;
-    m_pszText = NULL;
-    RfcFreeString(m_pRfcString);
-    m_pRfcString = NULL;
+    // The text buffers stay: texts of the previous field were valid only until the next conversion.
     return *this;
+}
+
+void CBapiData::ResetView(int bConverted)
+{
+    m_bConverted = bConverted;
+    m_eType = BTYPE_CHAR;
+    m_nLength = 0;
+    m_nDecimals = 0;
+    m_pData = NULL;
+}
+
+void CBapiData::Retarget(void* pData, BAPI_TYPE type, int length, int decimals, int bConverted)
+{
+    ResetView(bConverted);
+    // A CHAR field is the common cell; without tracing it takes its attributes directly.
+    if (type == BTYPE_CHAR && pData != NULL && BapiTraceAt(9999) == NULL) {
+        m_pData = pData;
+        m_nLength = length;
+        m_nDecimals = decimals;
+        return;
+    }
+    SetAttributes(pData, type, length, decimals);
 }
 
 int CBapiData::GetNormalizedLength(BAPI_TYPE type, int64_t length)
@@ -359,6 +405,20 @@ CBapiData& CBapiData::operator=(const char* s)
 {
     if (s == NULL)
         s = "";
+    if (m_eType == BTYPE_CHAR && m_pData != NULL && m_nLength >= 0) {
+        // The common case: only whether the text exceeds the field matters, so it is not counted further.
+        const size_t L = (size_t)m_nLength;
+        size_t n = strnlen(s, L + 1);
+        if (n > L) {
+            BapiDebugBlock(OP_ASSIGN, __FILE__, __LINE__, "Length check failed !");
+            n = L;
+        }
+        // s may lie inside the field itself: move it before blanking the rest.
+        MoveBytes(m_pData, s, n);
+        if (n < L)
+            memset(static_cast<char*>(m_pData) + n, ' ', L - n);
+        return *this;
+    }
     size_t n = strlen(s);
     switch (m_eType) {
     case BTYPE_CHAR:
@@ -531,13 +591,18 @@ CBapiData::operator double() const
     return m_bConverted ? LoadValue<double>(m_pData) : REV_DOUBLE(m_pData);
 }
 
-char* CBapiData::NewText(int64_t nSize) const
+char* CBapiData::TextBuffer(int64_t nSize) const
 {
-    char* p = new (std::nothrow) char[(size_t)nSize];
-    if (p == NULL)
-        throw "Memory Allocation Failure!";
-    p[0] = '\0';
-    return p;
+    if (nSize > m_nTextSize) {
+        char* p = new (std::nothrow) char[(size_t)nSize];
+        if (p == NULL)
+            throw "Memory Allocation Failure!";
+        delete[] m_pszText;
+        m_pszText = p;
+        m_nTextSize = nSize;
+    }
+    m_pszText[0] = '\0';
+    return m_pszText;
 }
 
 // Writes the text of a CHAR, NUM, DATE, TIME or BCD field into out, which holds the size the type
@@ -584,35 +649,50 @@ void CBapiData::FormatText(char* out) const
 
 CBapiData::operator const char*() const
 {
-    delete[] m_pszText;
-    m_pszText = NULL;
+    int64_t L = m_nLength < 0 ? 0 : m_nLength;
+    if (m_eType == BTYPE_CHAR && m_pData != NULL) {
+        // The common case, without the general formatter: the field's bytes less trailing blanks.
+        char* out = L + 1 <= m_nTextSize ? m_pszText : TextBuffer(L + 1);
+        const char* p = static_cast<const char*>(m_pData);
+        size_t n = (size_t)L;
+        while (n > 0 && p[n - 1] == ' ')
+            --n;
+        MoveBytes(out, p, n);
+        out[n] = '\0';
+        return out;
+    }
+    return FormatOtherText();
+}
+
+const char* CBapiData::FormatOtherText() const
+{
     int64_t L = m_nLength < 0 ? 0 : m_nLength;
     switch (m_eType) {
     case BTYPE_CHAR:
+        WQF_ASSERT(m_pData != NULL);
+        break;
     case BTYPE_NUM:
     case BTYPE_DATE:
     case BTYPE_TIME:
-        m_pszText = NewText(L + 1);
-        FormatText(m_pszText);
+        FormatText(TextBuffer(L + 1));
         break;
     case BTYPE_BCD:
-        m_pszText = NewText(2 * L + 3);
-        FormatText(m_pszText);
+        FormatText(TextBuffer(2 * L + 3));
         break;
-    case BTYPE_BYTE:
+    case BTYPE_BYTE: {
         WQF_ASSERT(m_pData != NULL);
-        m_pszText = NewText(L + 1);
-        memcpy(m_pszText, m_pData, (size_t)L);
-        m_pszText[L] = '\0';
+        char* out = TextBuffer(L + 1);
+        memcpy(out, m_pData, (size_t)L);
+        out[L] = '\0';
         break;
+    }
     case BTYPE_INT:
     case BTYPE_INT2:
     case BTYPE_INT1:
-        m_pszText = NewText(12);
-        snprintf(m_pszText, 12, "%d", (int)*this);
+        snprintf(TextBuffer(12), 12, "%d", (int)*this);
         break;
     default:
-        m_pszText = NewText(1);
+        TextBuffer(1);
         UnknownTypeBlock(">>> Debug info (Module CBapiData::operator CSTR)", (int)m_eType, __FILE__, __LINE__);
         break;
     }
@@ -621,17 +701,21 @@ CBapiData::operator const char*() const
 
 CBapiData::operator unsigned char*() const
 {
-    RfcFreeString(m_pRfcString);
-    m_pRfcString = NULL;
     int64_t L = m_nLength < 0 ? 0 : m_nLength;
     int64_t nSize = 1;
     if (IsCharacterType(m_eType))
         nSize = L + 1;
     else if (m_eType == BTYPE_BCD)
         nSize = 2 * L + 3;
-    m_pRfcString = RfcAllocString((size_t)nSize);
-    if (m_pRfcString == NULL)
-        throw "Memory Allocation Failure!";
+    if (nSize > m_nRfcStringSize) {
+        unsigned char* p = RfcAllocString((size_t)nSize);
+        if (p == NULL)
+            throw "Memory Allocation Failure!";
+        RfcFreeString(m_pRfcString);
+        m_pRfcString = p;
+        m_nRfcStringSize = nSize;
+    }
+    m_pRfcString[0] = '\0';
     if (IsCharacterType(m_eType) || m_eType == BTYPE_BCD)
         FormatText(reinterpret_cast<char*>(m_pRfcString));
     else

@@ -106,7 +106,7 @@ void CBapiFunction::BuildParameters(const BAPIFIELDINFO* fields, bool bDiscovere
                 throw kCreateFailure;
             }
             WQFSmartPointer<CBapiImpExp> param(pSimple);
-            if (sp.nType == BTYPE_INT)
+            if (sp.nType == BTYPE_INT || sp.nType == BTYPE_INT2 || sp.nType == BTYPE_INT1)
                 pSimple->Value() = 0;
             else if (!(bDiscovered && sp.nType == BTYPE_STRING))
                 pSimple->Value() = "";
@@ -262,6 +262,9 @@ int CBapiFunction::SetConnection(uint64_t hConnection, int)
 int CBapiFunction::SetCancelRequest(int nRequest)
 {
     m_nCancelRequest.store(nRequest);
+    // A call waiting for its reply sees the request at once instead of after its pause.
+    if (nRequest == 1 && m_hConnection != 0)
+        (void)RfcWakeListen(static_cast<RFC_HANDLE>(m_hConnection));
     return 1;
 }
 

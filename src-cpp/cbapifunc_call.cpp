@@ -1,12 +1,13 @@
-// Executing a function module: send asynchronously, poll with growing pauses (honouring a cancel
-// request from another thread), receive, take the tables over, and keep the time.
+// Executing a function module: send asynchronously, poll with growing pauses that end early on the
+// reply or on a cancel request from another thread, receive, take the tables over, and keep the time.
 #include <vorlinkex/cbapifunc.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <string>
 
-#include <wqf/WQFThread.h>
 #include <wqf/WQFThrowable.h>
 #include <wqf/WQFUtTimer.h>
 #include <vxnumbers/number_text.h>
@@ -50,6 +51,21 @@ size_t FormatTimestamp(char* buffer, size_t size)
 unsigned Elapsed(const WQFUtTimer& timer)
 {
     return static_cast<unsigned>(timer.getElapsed(1));
+}
+
+// The pause between two polls of a running call: at most nMilliseconds, over as soon as the reply
+// begins or a cancel is requested (SetCancelRequest wakes the wait). A failure of the connection
+// ends it too and is left to the next poll, which reports it.
+void PauseForReply(RFC_HANDLE hRfc, unsigned nMilliseconds, const std::atomic<int>& nCancelRequest)
+{
+    const std::chrono::steady_clock::time_point end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
+    while (nCancelRequest.load() != 1) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || RfcListenWait(hRfc, static_cast<unsigned>(left)) != RFC_RETRY)
+            return;
+    }
 }
 
 // Whole milliseconds as the time-keeper lines show them, whatever the host's locale.
@@ -166,7 +182,7 @@ int CBapiFunction::CallReceive(char*& exception, int allImports)
                 }
                 RaiseRfc(info, __LINE__);
             }
-            WQFThread::sleep(pCore->GetWaitTime(nPoll));
+            PauseForReply(hRfc, pCore->GetWaitTime(nPoll), m_nCancelRequest);
             continue;
         }
         if (rc == RFC_FAILURE) {

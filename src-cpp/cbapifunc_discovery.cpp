@@ -3,6 +3,7 @@
 // (RFC_GET_STRUCTURE_DEFINITION_P); the answers become description arrays owned by the function.
 #include <vorlinkex/cbapifunc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,8 @@ BAPI_TYPE ScalarType(char exid)
     case 'P': case 'p': return BTYPE_BCD;
     case 'T': case 't': return BTYPE_TIME;
     case 'X': case 'x': return BTYPE_BYTE;
+    case 's': return BTYPE_INT2;
+    case 'b': return BTYPE_INT1;
     case 'g': return BTYPE_STRING;
     default: return BTYPE_CHAR;
     }
@@ -126,8 +129,24 @@ int FieldType(char exid)
     case 'P': case 'p': return BTYPE_BCD;
     case 'T': case 't': return BTYPE_TIME;
     case 'X': case 'x': return BTYPE_BYTE;
+    case 's': return BTYPE_INT2;
+    case 'b': return BTYPE_INT1;
     case 'L': case 'l': return 17;   // a nested structure
     default: return BTYPE_CHAR;
+    }
+}
+
+// The data model reads and writes integers and floats with the size of their type, so a field
+// the partner reports shorter would be read past its end: the small integers take exactly their
+// size, an INT at least 4 bytes and a FLOAT at least 8 (a longer one keeps its reported length).
+long SizedLength(int nType, long nReported)
+{
+    switch (nType) {
+    case BTYPE_INT2: return 2;
+    case BTYPE_INT1: return 1;
+    case BTYPE_INT: return std::max(nReported, 4L);
+    case BTYPE_FLOAT: return std::max(nReported, 8L);
+    default: return nReported;
     }
 }
 
@@ -360,7 +379,7 @@ void CBapiFunction::DiscoverInterface()
             SParameter& sp = sParams[nNextS++];
             sp.name = paramName;
             sp.nType = ScalarType(exid);
-            sp.nLength = static_cast<unsigned>(nIntLength);
+            sp.nLength = static_cast<unsigned>(SizedLength(sp.nType, nIntLength));
             if (sp.nLength == 0 && std::strcmp(paramName, "STREAM") != 0)
                 sp.nLength = 1;
             sp.nDirection = IsImport(paramClass) ? 0 : 1;
@@ -469,7 +488,7 @@ void CBapiFunction::DiscoverInterface()
                     Trace()->WriteFormat(4, "BAPI field parameter added ('%s')", info.name);
                 info.nColumn = static_cast<int>(ReadNumber(frow, kFldsPosition, 4)) - 1;
                 info.nType = FieldType(frow[kFldsExid]);
-                const long nFieldLength = ReadNumber(frow, kFldsIntLength, 6);
+                const long nFieldLength = SizedLength(info.nType, ReadNumber(frow, kFldsIntLength, 6));
                 if (nTabLength > static_cast<long>(cp.nLength) && IsCharacterLike(info.nType)) {
                     info.nLength = static_cast<int>(nFieldLength / 2);
                     if (TraceAt(10)) {

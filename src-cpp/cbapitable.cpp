@@ -259,7 +259,9 @@ CBapiData& CBapiTable::GetData(void* pRow, const BAPIFIELDINFO* pInfo)
         pszProblem = "Field data not accessable!";
     } else {
         // A description from outside (a cache file, a partner) may point anywhere: never reach past the row.
-        const int64_t nLength = CBapiData::GetNormalizedLength((BAPI_TYPE)pInfo->nType, pInfo->nLength);
+        const int64_t nLength = pInfo->nType == BTYPE_CHAR
+                                    ? pInfo->nLength
+                                    : CBapiData::GetNormalizedLength((BAPI_TYPE)pInfo->nType, pInfo->nLength);
         if (pInfo->nOffset < 0 || nLength < 0 || (int64_t)pInfo->nOffset + nLength > GetLength())
             pszProblem = "Field data not accessable!";
     }
@@ -271,17 +273,17 @@ CBapiData& CBapiTable::GetData(void* pRow, const BAPIFIELDINFO* pInfo)
         }
         throw "Invalid argument(s)!";
     }
-    // A fresh view first: a field the view refuses must not leave it on the previous cell.
-    m_cell = CBapiData(1);
-    m_cell.SetAttributes(static_cast<unsigned char*>(pRow) + pInfo->nOffset, (BAPI_TYPE)pInfo->nType, pInfo->nLength,
-                         pInfo->nDecimals);
-    m_cell.SetConverted(1);
+    // Re-targeted as a fresh view: a field the view refuses must not leave it on the previous cell.
+    m_cell.Retarget(static_cast<unsigned char*>(pRow) + pInfo->nOffset, (BAPI_TYPE)pInfo->nType, pInfo->nLength,
+                    pInfo->nDecimals, 1);
     return m_cell;
 }
 
 CBapiData& CBapiTable::GetData(void* pRow, int nColumn)
 {
-    return GetData(pRow, GetFieldInfo(nColumn));
+    // The column index directly; a column without a description takes the traced lookup.
+    const CBapiFieldInfo* pSlot = nColumn >= 0 && (size_t)nColumn < m_slots.size() ? m_slots[(size_t)nColumn] : NULL;
+    return GetData(pRow, pSlot != NULL ? pSlot->GetFieldInfo() : GetFieldInfo(nColumn));
 }
 
 CBapiData& CBapiTable::GetData(void* pRow, const char* name)

@@ -85,5 +85,27 @@ int main(int argc, char** argv) {
         g_sink = g_sink + latin1.toUnicode(bytes.data(), static_cast<long>(bytes.size())).byteLength();
     });
     report("4 KiB windows-1252 bytes to I18NString", fromCharsetNs / 1000.0, "us", memcpyNs / 1000.0);
+
+    // The same sizes in plain ASCII, the common case of texts of a partner system; in nanoseconds.
+    std::string ascii;
+    while (ascii.size() < 4096) ascii += "Table for key accounts not found; ";
+    ascii.resize(4096);
+    const double asciiMemcpyNs = nanosPerCall(20000, [&] {
+        std::memcpy(copy.data(), ascii.data(), copy.size());
+        g_sink = g_sink + static_cast<unsigned char>(copy[g_sink % copy.size()]);
+    });
+    report("default conversion of 4 KiB of ASCII into I18NString", nanosPerCall(20000, [&] {
+               const I18NString s(ascii.c_str(), nullptr, static_cast<long>(ascii.size()));
+               g_sink = g_sink + s.byteLength();
+           }), "ns", asciiMemcpyNs);
+    const I18NString asciiMessage(ascii.c_str(), nullptr, static_cast<long>(ascii.size()));
+    report("4 KiB ASCII I18NString to windows-1252 bytes",
+           nanosPerCall(20000, [&] { g_sink = g_sink + asciiMessage.toBytes(latin1).size(); }), "ns", asciiMemcpyNs);
+    report("4 KiB ASCII windows-1252 bytes to I18NString", nanosPerCall(20000, [&] {
+               g_sink = g_sink + latin1.toUnicode(ascii.data(), static_cast<long>(ascii.size())).byteLength();
+           }), "ns", asciiMemcpyNs);
+    report("4 KiB ASCII windows-1252 bytes to I18NString by charset name", nanosPerCall(20000, [&] {
+               g_sink = g_sink + I18NString(ascii.data(), "windows-1252", static_cast<long>(ascii.size())).byteLength();
+           }), "ns", asciiMemcpyNs);
     return 0;
 }

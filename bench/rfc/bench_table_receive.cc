@@ -10,50 +10,42 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "../figure.h"
 #include "rfc/rfc.h"
 #include "rfc/server.h"
 #include "socket.h"
+#include "support/bulk_table.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr uint32_t kRowLength = 1000;
+constexpr uint32_t kRowLength = vxbench::kBulkRowLength;
 
 // The child: the RFC server and a raw sender; writes both ports to the pipe, then serves.
 [[noreturn]] void Child(int fd, size_t rows) {
   rfc::ServerOptions o;
   o.onLogon = [](const rfc::LogonRequest&) { return rfc::LogonDecision::Accept(); };
   rfc::Server server(o);
-  auto layout = std::make_shared<rfc::Layout>(rfc::Layout::Natural(
-      "LINE1000", {{"NO", rfc::FieldType::kInt, 0, 4, 0}, {"LINE", rfc::FieldType::kChar, 0, kRowLength - 4, 0}}));
-  rfc::Parameter table;
-  table.name = "LINES";
-  table.direction = rfc::Direction::kTable;
-  table.layout = layout;
-  server.addFunction({"Z_BULK", {table}, {}}, [rows](rfc::CallContext& ctx) {
-    rfc::TableRef t = ctx.table("LINES");
-    for (size_t i = 0; i < rows; ++i) {
-      rfc::RecordRef r = t.append();
-      std::memcpy(r.data(), &i, sizeof(int32_t));
-      std::memset(r.data() + 4, 'a' + static_cast<int>(i % 26), kRowLength - 4);
-    }
-  });
+  vxbench::AddBulkFunction(server, rows);
   server.start();
   std::string error;
   rfc::net::Listener raw = rfc::net::Listener::Listen("127.0.0.1", 0, &error);
   const uint16_t ports[2] = {server.port(), raw.port()};
   if (write(fd, ports, sizeof ports) != sizeof ports) _exit(1);
   close(fd);
-  rfc::net::Socket s = raw.accept();
+  // The same bytes twice: into the parent's reused buffer, then into fresh memory.
   std::string chunk(256 * 1024, 'x');
-  uint64_t left = static_cast<uint64_t>(rows) * kRowLength;
-  while (left > 0) {
-    const size_t n = left < chunk.size() ? static_cast<size_t>(left) : chunk.size();
-    if (!s.sendAll(std::string_view(chunk.data(), n), &error)) break;
-    left -= n;
+  for (int pass = 0; pass < 2; ++pass) {
+    rfc::net::Socket s = raw.accept();
+    uint64_t left = static_cast<uint64_t>(rows) * kRowLength;
+    while (left > 0) {
+      const size_t n = left < chunk.size() ? static_cast<size_t>(left) : chunk.size();
+      if (!s.sendAll(std::string_view(chunk.data(), n), &error)) break;
+      left -= n;
+    }
   }
   for (;;) pause();  // serves calls until the parent ends it
 }
@@ -134,6 +126,21 @@ int main(int argc, char** argv) {
   const double peakMb = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;
   ItDelete(tables[0].ithandle);
   RfcClose(h);
+
+  // Baseline in fresh memory of the table's size, as the table itself is: its page faults count.
+  // After the peak was taken, so that this buffer does not count there.
+  raw = rfc::net::Socket::Connect("127.0.0.1", ports[1], std::chrono::seconds(5), &error);
+  std::unique_ptr<char[]> fresh(new char[static_cast<size_t>(bytes)]);
+  size_t freshReceived = 0;
+  const auto f0 = Clock::now();
+  while (freshReceived < static_cast<size_t>(bytes)) {
+    const long n = raw.readSome(fresh.get() + freshReceived, static_cast<size_t>(bytes) - freshReceived);
+    if (n <= 0) break;
+    freshReceived += static_cast<size_t>(n);
+  }
+  const double freshRate = static_cast<double>(freshReceived) / Seconds(Clock::now() - f0) / 1e6;
+  raw.close();
+  fresh.reset();
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
 
@@ -141,5 +148,8 @@ int main(int argc, char** argv) {
       "table receive rate (" + std::to_string(rows) + " rows of " + std::to_string(kRowLength) + " bytes)";
   vxbench::PrintFigureLine(figure.c_str(), rfcRate, rawRate, "MB/s", 0);
   vxbench::PrintFigureLine("peak resident memory", peakMb, bytes / 1e6, "MB", 0);
+  const std::string fresh = "table receive rate (" + std::to_string(rows) + " rows of " + std::to_string(kRowLength) +
+                            " bytes; baseline: raw TCP into fresh memory of the table's size)";
+  vxbench::PrintFigureLine(fresh.c_str(), rfcRate, freshRate, "MB/s", 0);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <new>
 
 #include <vorlinkex/cbapidata.h>
@@ -255,6 +256,9 @@ protected:
     const CBapiFieldInfo* Slot(int i) const;
 
     CBapiList<CBapiFieldInfo*> m_fields;
+    // m_fields by column for constant-time access; rebuilt by every change of m_fields.
+    std::vector<const CBapiFieldInfo*> m_slots;
+    void IndexSlots();
     int m_nTotalLength;
     unsigned m_typeHandle;
     CBapiString m_typeName;

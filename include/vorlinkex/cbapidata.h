@@ -29,7 +29,8 @@ enum BAPI_TYPE : int32_t {
 
 // A view never owns the field bytes: the owner (parameter, structure, table) outlives every use of the
 // view and of the texts it hands out. A text stays valid until the next conversion of the same kind on
-// the same view.
+// the same view. The view keeps its text buffers across conversions and re-targeting and grows them
+// only when a text needs more room.
 //
 // m_bConverted is 1 when INT, INT2 and FLOAT data are in the machine's byte order, 0 when they are
 // byte-reversed and must be reversed on every access.
@@ -48,6 +49,9 @@ public:
     static int GetNormalizedLength(BAPI_TYPE type, int64_t length);
 
     void SetAttributes(void* pData, BAPI_TYPE type, int length, int decimals);
+    // Points the view at another field as a fresh view would be (SetAttributes after construction),
+    // keeping its text buffers: a field it refuses leaves it on no field.
+    void Retarget(void* pData, BAPI_TYPE type, int length, int decimals, int bConverted);
     void GetAttributes(BAPI_TYPE& type, int64_t& length, int64_t& decimals) const;
     void* GetDataPointer() const { return m_pData; }
     int IsConverted() const { return m_bConverted; }
@@ -87,7 +91,10 @@ private:
     const CBapiData* operator&() const { return this; }
     CBapiData* operator&() { return this; }
 
-    char* NewText(int64_t nSize) const;
+    // The text buffer with room for nSize bytes, grown when smaller, holding "".
+    char* TextBuffer(int64_t nSize) const;
+    void ResetView(int bConverted);
+    const char* FormatOtherText() const;
     void FormatText(char* out) const;
 
     int m_bConverted;
@@ -96,7 +103,9 @@ private:
     int64_t m_nDecimals;
     void* m_pData;
     mutable char* m_pszText;
+    mutable int64_t m_nTextSize;
     mutable unsigned char* m_pRfcString;
+    mutable int64_t m_nRfcStringSize;
 };
 
 #endif  // VORLINKEX_CBAPIDATA_H

@@ -9,7 +9,8 @@ namespace vxsandbox {
 namespace {
 
 void EchoTypes(rfc::CallContext& ctx) {
-  static const char* const kScalars[] = {"TEXT", "DIGITS", "COUNT", "RATIO", "AMOUNT", "DAY", "CLOCK", "RAW"};
+  static const char* const kScalars[] = {"TEXT", "DIGITS", "COUNT", "RATIO", "AMOUNT",
+                                         "DAY",  "CLOCK",  "RAW",   "SMALL", "TINY"};
   for (const char* name : kScalars) {
     const std::string suffix(name);
     ctx.exporting("E_" + suffix).setRaw(ctx.importing("I_" + suffix).raw());

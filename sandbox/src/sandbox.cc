@@ -257,6 +257,8 @@ void Sandbox::Start() {
   o.tls.keyFile = config_.tls.key.string();
   o.tls.clientCaFile = config_.tls.clientCa.string();
   o.tls.required = config_.tls.required;
+  // The repository, users and handlers keep their texts in UTF-8; the wire speaks code_page.
+  o.handlerCodePage = "4110";
   o.onLogon = [this](const rfc::LogonRequest& r) { return Logon(r); };
   o.onTicketLogon = [this](const rfc::LogonRequest& r) { return TicketLogon(r); };
   o.onPasswordChange = [this](const rfc::LogonRequest& r, std::string_view p) { return LogonPasswordChange(r, p); };

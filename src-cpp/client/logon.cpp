@@ -113,6 +113,7 @@ std::string LogonParams::ConnectString() const
     Append(s, "PASSWD", password);
     Append(s, "LANG", language);
     Append(s, "MYSAPSSO2", ticket);
+    Append(s, "CODEPAGE", codepage);
     if (trace > 0)
         Append(s, "TRACE", "1");
     // The logon is checked while the connection opens, not at its first call.

@@ -46,6 +46,8 @@ TEST_F(CallTest, EveryScalarTypeTravelsBothWays)
         {"DAY", Value(Date{2024, 2, 29})},
         {"CLOCK", Value(Time{23, 59, 58})},
         {"RAW", Value(Bytes{0x00, 0xFF, 0x10, 0x80})},
+        {"SMALL", Value(int64_t{-32768})},
+        {"TINY", Value(int64_t{255})},
     };
     Inputs inputs;
     for (const auto& [name, value] : cases)
@@ -63,7 +65,7 @@ TEST_F(CallTest, StructuresAndTableRowsByFieldNameAndIndex)
     const FieldValues record = {
         {"TEXT", "record"}, {"DIGITS", 42},  {"COUNT", 7},
         {"RATIO", 2.5},     {"AMOUNT", Decimal("-1234.50")}, {"DAY", "2023-12-31"}, {"CLOCK", "08:15:00"},
-        {"RAW", Bytes{1, 2}},
+        {"RAW", Bytes{1, 2}},       {"SMALL", 32767},                {"TINY", 200},
     };
     std::vector<FieldValues> rows;
     for (int i = 0; i < 3; ++i)
@@ -79,6 +81,8 @@ TEST_F(CallTest, StructuresAndTableRowsByFieldNameAndIndex)
     EXPECT_EQ((Date{2023, 12, 31}), out["DAY"].toDate());
     EXPECT_EQ((Time{8, 15, 0}), out["CLOCK"].toTime());
     EXPECT_EQ((Bytes{1, 2, 0, 0}), out["RAW"].toBytes());
+    EXPECT_EQ(32767, out["SMALL"].toInt());
+    EXPECT_EQ(200, out["TINY"].toInt());
     EXPECT_EQ("TEXT", out.fieldName(0));
     EXPECT_EQ("record", out[size_t{0}].str());
 
@@ -115,6 +119,8 @@ TEST_F(CallTest, BadValuesAndNamesAreRefusedNamingTheParameter)
         {"I_RAW", Value(Bytes(5, 0)), "5 bytes do not fit"},
         {"I_RAW", Value("00ff"), "raw fields take bytes"},
         {"I_RATIO", Value("1,5"), "not a number"},
+        {"I_SMALL", Value(int64_t{32768}), "outside -32768 to 32767"},
+        {"I_TINY", Value(int64_t{-1}), "cannot set I_TINY (INT1 1) to an integer \"-1\": outside 0 to 255"},
     };
     for (const Case& c : cases) {
         try {

@@ -1,9 +1,12 @@
 #include <wqf/I18NString.h>
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +85,62 @@ INSTANTIATE_TEST_SUITE_P(CodePageTable, CharsetTest, ::testing::ValuesIn(kCases)
                              }
                              return name;
                          });
+
+// What the text services themselves make of bytes in a charset, and of UTF-8 text into it.
+std::string IcuToUtf8(const char* charset, const std::string& bytes) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(charset, &status);
+    std::vector<UChar> units(2 * bytes.size() + 2);
+    const int32_t n = ucnv_toUChars(cnv, units.data(), static_cast<int32_t>(units.size()), bytes.data(),
+                                    static_cast<int32_t>(bytes.size()), &status);
+    ucnv_close(cnv);
+    std::string out(3 * static_cast<size_t>(n) + 1, '\0');
+    int32_t written = 0;
+    u_strToUTF8WithSub(&out[0], static_cast<int32_t>(out.size()), &written, units.data(), n, 0xFFFD, nullptr, &status);
+    out.resize(U_SUCCESS(status) ? static_cast<size_t>(written) : 0);
+    return out;
+}
+
+std::string IcuFromUtf8(const char* charset, const std::string& utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::vector<UChar> units(utf8.size() + 1);
+    int32_t n = 0;
+    u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &n, utf8.data(), static_cast<int32_t>(utf8.size()),
+                  &status);
+    UConverter* cnv = ucnv_open(charset, &status);
+    std::string out(4 * utf8.size() + 16, '\0');
+    const int32_t written = ucnv_fromUChars(cnv, &out[0], static_cast<int32_t>(out.size()), units.data(), n, &status);
+    ucnv_close(cnv);
+    out.resize(U_SUCCESS(status) ? static_cast<size_t>(written) : 0);
+    return out;
+}
+
+// Plain ASCII and UTF-8 into UTF-8 take copying paths: they must give what the text services give,
+// in charsets that map ASCII to itself and in those that do not (EBCDIC, escape sequences, PC code
+// pages that move control characters, UTF-16).
+TEST(Charset, CopyingPathsAgreeWithTheTextServices) {
+    std::string ascii;
+    for (int b = 1; b < 0x80; ++b) ascii += static_cast<char>(b);
+    const std::string texts[] = {ascii, "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5 \xF0\x9F\x98\x80", "\xEF\xBB\xBF" "bom"};
+    const char* const charsets[] = {"utf-8", "windows-1252", "iso-8859-1", "ibm-850", "ibm-869", "shift_jis",
+                                    "big5", "gb2312", "ksc5601", "macce", "ibm-037", "iso-2022-jp", "utf-16le",
+                                    "us-ascii"};
+    for (const char* charset : charsets) {
+        const I18NConverter converter(charset);
+        for (const std::string& text : texts) {
+            const std::string expected = IcuFromUtf8(charset, text);
+            EXPECT_EQ(I18NString::fromUtf8(text.c_str()).toBytes(converter), expected) << charset;
+            EXPECT_EQ(converter.toUnicode(expected.data(), static_cast<long>(expected.size())).utf8(),
+                      IcuToUtf8(charset, expected))
+                << charset;
+        }
+        EXPECT_EQ(converter.toUnicode(ascii.data(), static_cast<long>(ascii.size())).utf8(), IcuToUtf8(charset, ascii))
+            << charset;
+    }
+    // Ill-formed UTF-8 keeps the converter's substitution, one U+FFFD per maximal broken part.
+    const std::string broken = "a\xE0\x80z\xF0\x9F\x98";
+    EXPECT_EQ(I18NString(broken.data(), "utf-8", static_cast<long>(broken.size())).utf8(), IcuToUtf8("utf-8", broken));
+}
 
 TEST(Charset, InvalidBytesInANamedCharsetBecomeReplacementCharacters) {
     const I18NString s("a\xFF" "b", "utf-8");

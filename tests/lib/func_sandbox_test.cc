@@ -8,6 +8,7 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,90 @@ TEST(DiscoveredCallTest, IsMeasuredAndCounted)
         EXPECT_TRUE(std::regex_search(out, std::regex("\nSTFC_CONNECTION;1;0;[0-9]+\\.[0-9]{2};[0-9]+\\.[0-9]{2}\n")))
             << out;
     }
+}
+
+CBapiData& ScalarValue(CBapiFunction& f, const char* name, bool bImport)
+{
+    WQFSmartPointer<CBapiImpExp> p = bImport ? f.GetImportParam(name) : f.GetExportParam(name);
+    if (!p || !p->IsSimpleParam())
+        throw std::runtime_error(std::string("no scalar ") + name);
+    return static_cast<CBapiSimple*>(p.get())->Value();
+}
+
+CBapiStruct& StructureOf(CBapiFunction& f, const char* name, bool bImport)
+{
+    WQFSmartPointer<CBapiImpExp> p = bImport ? f.GetImportParam(name) : f.GetExportParam(name);
+    if (!p || p->IsSimpleParam())
+        throw std::runtime_error(std::string("no structure ") + name);
+    return *static_cast<CBapiStruct*>(p.get());
+}
+
+// Two- and one-byte integers of a discovered interface are integers of their own size: taken for
+// characters they would arrive cut to their first digits (32767 as "32"). The echo module returns
+// scalars and structure fields byte for byte; a one-byte integer reads signed, so 255 comes back
+// as the byte 0xFF. A Unicode sandbox reports doubled character lengths, which must leave the
+// integers alone.
+TEST(DiscoveredCallTest, SmallIntegersTravelExactly)
+{
+    const struct {
+        int nSmall;
+        int nTiny;
+        int nTinyRead;
+    } cases[] = {{32767, 127, 127}, {-32768, -128, -128}, {-1, 255, -1}, {0, 0, 0}};
+    for (bool bUnicode : {false, true}) {
+        SCOPED_TRACE(bUnicode ? "Unicode" : "non-Unicode");
+        vxtest::TraceCapture& trace = vxtest::TraceCapture::At(10);
+        SandboxPartner partner(bUnicode, "740");
+        WQFSmartPointer<CBapiFunction> f(new CBapiFunction(partner.handle(), "Z_VX_ECHO_TYPES"));
+        for (const char* name : {"I_SMALL", "E_SMALL", "I_TINY", "E_TINY"}) {
+            const CBapiSimple* p = static_cast<CBapiSimple*>(
+                (name[0] == 'I' ? f->GetImportParam(name) : f->GetExportParam(name)).get());
+            ASSERT_NE(nullptr, p) << name;
+            const bool bSmall = std::strstr(name, "SMALL") != nullptr;
+            EXPECT_EQ(bSmall ? BTYPE_INT2 : BTYPE_INT1, p->GetType()) << name;
+            EXPECT_EQ(bSmall ? 2 : 1, p->GetLength()) << name;
+        }
+        const BAPIFIELDINFO* small = StructureOf(*f, "I_RECORD", true).GetFieldInfo("SMALL");
+        const BAPIFIELDINFO* tiny = StructureOf(*f, "I_RECORD", true).GetFieldInfo("TINY");
+        ASSERT_TRUE(small != nullptr && tiny != nullptr);
+        EXPECT_EQ(BTYPE_INT2, small->nType);
+        EXPECT_EQ(2, small->nLength);
+        EXPECT_EQ(66, small->nOffset);
+        EXPECT_EQ(BTYPE_INT1, tiny->nType);
+        EXPECT_EQ(1, tiny->nLength);
+        EXPECT_EQ(72, StructureOf(*f, "I_RECORD", true).GetTotalLength());
+
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.nSmall);
+            ScalarValue(*f, "I_SMALL", true) = c.nSmall;
+            ScalarValue(*f, "I_TINY", true) = c.nTiny;
+            CBapiStruct& in = StructureOf(*f, "I_RECORD", true);
+            in.FieldValue("SMALL") = c.nSmall;
+            in.FieldValue("TINY") = c.nTiny;
+            char* exception = NULL;
+            ASSERT_EQ(1, f->CallReceive(exception, 1));
+            EXPECT_EQ(c.nSmall, static_cast<int>(ScalarValue(*f, "E_SMALL", false)));
+            EXPECT_EQ(c.nTinyRead, static_cast<int>(ScalarValue(*f, "E_TINY", false)));
+            CBapiStruct& out = StructureOf(*f, "E_RECORD", false);
+            EXPECT_EQ(c.nSmall, static_cast<int>(out.FieldValue("SMALL")));
+            EXPECT_EQ(c.nTinyRead, static_cast<int>(out.FieldValue("TINY")));
+            EXPECT_EQ(static_cast<char>(c.nTiny), static_cast<char>(out.FieldValue("TINY")));
+            EXPECT_EQ(std::to_string(c.nSmall), static_cast<const char*>(ScalarValue(*f, "E_SMALL", false)));
+        }
+
+        // The dump names the types; building the scalars wrote no complaint about their type.
+        vxtest::TempDir dir;
+        ASSERT_EQ(1, f->FunctionDump(dir.file("echo.txt").c_str()));
+        const std::string dump = vxtest::ReadFile(dir.file("echo.txt"));
+        EXPECT_NE(std::string::npos, dump.find("  { \"I_SMALL\", BTYPE_INT2, 2, IMPORT },\n")) << dump;
+        EXPECT_NE(std::string::npos, dump.find("  { \"E_TINY\", BTYPE_INT1, 1, EXPORT },\n")) << dump;
+        EXPECT_NE(std::string::npos, dump.find("  { \"SMALL\", 8, 66, BTYPE_INT2, 2, 0 },\n")) << dump;
+        EXPECT_NE(std::string::npos, dump.find("  { \"TINY\", 9, 68, BTYPE_INT1, 1, 0 }")) << dump;
+        const std::string log = trace.Take();
+        EXPECT_EQ(std::string::npos, log.find("Unknown BAPI type (9)"));
+        EXPECT_EQ(std::string::npos, log.find("Unknown BAPI type (10)"));
+    }
+    vxtest::TraceCapture::At(1);
 }
 
 void SetImport(CBapiFunction& f, const char* name, const char* value)

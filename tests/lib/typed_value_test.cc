@@ -491,6 +491,64 @@ TEST_F(TypedValue, ViewsShareTheFieldNotTheText)
     EXPECT_STREQ((const char*)assigned, "xy");
 }
 
+// One view moved across fields of other sizes and types: its kept text buffers must grow for a longer
+// text and never show what an earlier, longer text left behind.
+TEST_F(TypedValue, OneViewAcrossFieldsOfOtherSizes)
+{
+    Bytes record = B("ab  0042" "20240131" "a long text of forty characters filled.." "x   ");
+    const unsigned char packed[] = {0x12, 0x34, 0x5C};
+    record.insert(record.end(), packed, packed + 3);
+    struct Step {
+        int nOffset;
+        BAPI_TYPE type;
+        int length;
+        int decimals;
+        const char* text;
+    };
+    const Step steps[] = {
+        {0, BTYPE_CHAR, 4, 0, "ab"},
+        {16, BTYPE_CHAR, 40, 0, "a long text of forty characters filled.."},
+        {4, BTYPE_NUM, 4, 0, "0042"},
+        {56, BTYPE_CHAR, 4, 0, "x"},
+        {60, BTYPE_BCD, 3, 2, "123.45"},
+        {8, BTYPE_DATE, 8, 0, "20240131"},
+        {0, BTYPE_CHAR, 1, 0, "a"},
+    };
+    CBapiData view(1);
+    for (const Step& step : steps) {
+        view.Retarget(record.data() + step.nOffset, step.type, step.length, step.decimals, 1);
+        EXPECT_STREQ((const char*)view, step.text) << step.nOffset;
+        EXPECT_STREQ(reinterpret_cast<char*>((unsigned char*)view), step.text) << step.nOffset;
+    }
+    // Re-targeting at no field leaves the view on none, as a fresh view.
+    view.Retarget(NULL, BTYPE_CHAR, 4, 0, 1);
+    EXPECT_EQ(view.GetDataPointer(), nullptr);
+    EXPECT_EQ(AssertText([&] { (void)(const char*)view; }), "WQF_ASSERT(m_pData != NULL);");
+}
+
+// A text that lies in the field's own record, before or inside the field, of the lengths the short
+// copies handle and beyond: it arrives whole, as a copy through a buffer would put it.
+TEST_F(TypedValue, TextFromTheFieldsOwnRecord)
+{
+    const std::string original = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";   // 50 characters
+    struct Case {
+        int nField;    // field offset in the record
+        int nLength;   // field length
+        int nText;     // where the text starts
+    };
+    const Case cases[] = {{0, 40, 1}, {0, 40, 9}, {0, 40, 25}, {0, 40, 36}, {5, 30, 0}, {10, 12, 2}, {2, 45, 0}};
+    for (const Case& c : cases) {
+        std::vector<char> record(original.begin(), original.end());
+        record.push_back('\0');
+        CBapiData view(1);
+        view.SetAttributes(record.data() + c.nField, BTYPE_CHAR, c.nLength, 0);
+        std::string text = original.substr((size_t)c.nText).substr(0, (size_t)c.nLength);
+        view = (const char*)(record.data() + c.nText);
+        text.resize((size_t)c.nLength, ' ');
+        EXPECT_EQ(std::string(record.data() + c.nField, (size_t)c.nLength), text) << c.nField << " " << c.nText;
+    }
+}
+
 TEST_F(TypedValue, RawCopies)
 {
     Bytes bytes(4, 0);

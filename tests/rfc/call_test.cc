@@ -223,6 +223,39 @@ TEST_F(CallTest, ListenAnswersRetryUntilTheReplyBegins) {
   EXPECT_EQ(RfcListen(handle_), RFC_FAILURE);  // nothing running
 }
 
+TEST_F(CallTest, ListenWaitEndsOnTheReplyOnAWakeOrAfterItsTime) {
+  int32_t ms = 20000;
+  RFC_PARAMETER exporting[] = {Param("I_MS", RFCTYPE_INT, 4, &ms), {nullptr, 0, 0, 0, nullptr}};
+  EXPECT_EQ(RfcListenWait(handle_, 10), RFC_FAILURE);  // nothing running
+  EXPECT_EQ(LastErrorKey(), "RFC_INVALID_STATE");
+  ASSERT_EQ(RfcCall(handle_, "Z_SLOW", exporting, nullptr), RFC_OK);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RfcListenWait(handle_, 30), RFC_RETRY);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+
+  // A wake from another thread ends a long wait; one given before the wait ends the next at once.
+  start = std::chrono::steady_clock::now();
+  std::thread waker([this] { EXPECT_EQ(RfcWakeListen(handle_), RFC_OK); });
+  EXPECT_EQ(RfcListenWait(handle_, 60000), RFC_RETRY);
+  waker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(RfcCancel(handle_, RFC_CANCEL_SOFT), RFC_CANCELED);
+
+  // The reply ends the wait long before its time.
+  ms = 20;
+  char done = ' ';
+  RFC_PARAMETER importing[] = {Param("E_DONE", RFCTYPE_CHAR, 1, &done), {nullptr, 0, 0, 0, nullptr}};
+  ASSERT_EQ(RfcCall(handle_, "Z_SLOW", exporting, nullptr), RFC_OK);
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RfcListenWait(handle_, 60000), RFC_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_EQ(RfcReceive(handle_, importing, nullptr, nullptr), RFC_OK);
+  EXPECT_EQ(done, 'X');
+
+  EXPECT_EQ(RfcWakeListen(987654), RFC_INVALID_HANDLE);
+  EXPECT_EQ(RfcListenWait(987654, 1), RFC_INVALID_HANDLE);
+}
+
 TEST_F(CallTest, SoftCancelEndsALongCallAndKeepsTheConnection) {
   int32_t ms = 20000;
   RFC_PARAMETER exporting[] = {Param("I_MS", RFCTYPE_INT, 4, &ms), {nullptr, 0, 0, 0, nullptr}};

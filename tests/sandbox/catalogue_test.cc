@@ -49,7 +49,8 @@ ClientLayout LayOut(const std::vector<FieldRow>& fields, bool halveCharacters) {
 
 class Catalogue : public ::testing::TestWithParam<bool> {
  protected:
-  Catalogue() : sandbox_(GetParam() ? UnicodeConfig() : ShippedConfig()), connection_(sandbox_.ConnectString()) {}
+  Catalogue()
+      : sandbox_(GetParam() ? UnicodeConfig() : ShippedConfig()), connection_(LibraryConnectString(sandbox_, GetParam())) {}
   RunningSandbox sandbox_;
   Connection connection_;
 };

@@ -60,6 +60,12 @@ inline SandboxConfig UnicodeConfig() {
   return c;
 }
 
+// The client library asks for lengths in the non-Unicode form and holds UTF-8 texts: against a
+// Unicode partner it speaks UTF-8, which the runtime converts into the partner's code page.
+inline std::string LibraryConnectString(const RunningSandbox& sandbox, bool unicode) {
+  return sandbox.ConnectString() + (unicode ? " CODEPAGE=4110" : "");
+}
+
 }  // namespace vxsandbox
 
 #endif

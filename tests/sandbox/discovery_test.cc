@@ -6,7 +6,8 @@ namespace {
 
 class Discovery : public ::testing::TestWithParam<bool> {
  protected:
-  Discovery() : sandbox_(GetParam() ? UnicodeConfig() : ShippedConfig()), connection_(sandbox_.ConnectString()) {}
+  Discovery()
+      : sandbox_(GetParam() ? UnicodeConfig() : ShippedConfig()), connection_(LibraryConnectString(sandbox_, GetParam())) {}
   const Repository& repo() { return sandbox_->repository(); }
   RFC_HANDLE h() { return connection_.handle(); }
   bool unicode() const { return GetParam(); }

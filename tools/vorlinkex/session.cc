@@ -149,6 +149,8 @@ Session::Session(const ConnectionOptions& o)
         vorlinkex::LogonParams secret;
         if (std::getenv("VORLINKEX_PASSWORD") != nullptr || !o.passwordFile.empty())
             secret.password = Password(o);
+        if (HasKey(o.connectString, "CODEPAGE"))
+            secret.codepage.clear();
         std::string extra = secret.ConnectString();
         if (HasKey(o.connectString, "LCHECK"))
             extra.resize(extra.size() - std::string("LCHECK=1").size());

@@ -26,6 +26,9 @@ struct VORLINKEX_API LogonParams {
     std::string password;
     std::string language;
     std::string ticket;      // a logon ticket in place of user and password
+    // The code page of the texts this program passes and reads: UTF-8, as every std::string of
+    // this API holds; the runtime converts between it and the partner's. Empty: the partner's.
+    std::string codepage = "4110";
     int trace = 0;           // the runtime's own trace
 
     // Setters that chain, for logon parameters built in one expression.

@@ -12,6 +12,9 @@
 
 #include <wqf/WQFThrowable.h>
 
+#include "ConverterCache.h"
+#include "Utf8.h"
+
 namespace {
 
 struct ConverterCloser {
@@ -56,11 +59,47 @@ bool isUtf16(const char* icuName) {
     WQF_THROW(e);
 }
 
+// True when the charset maps the bytes 0x00-0x7F to U+0000-U+007F and back, one byte per character
+// whatever precedes it: then text of those characters alone converts as a plain copy. Stateful
+// charsets (escape sequences, shifts) and charsets with a lead byte below 0x80 never qualify.
+bool mapsAsciiToItself(UConverter* cnv) {
+    const UConverterType type = ucnv_getType(cnv);
+    if (type == UCNV_MBCS || type == UCNV_DBCS) {
+        UBool starters[256];
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_getStarters(cnv, starters, &status);
+        if (U_FAILURE(status)) return false;
+        for (int b = 0; b < 0x80; ++b) {
+            if (starters[b]) return false;
+        }
+    } else if (type != UCNV_SBCS && type != UCNV_LATIN_1 && type != UCNV_US_ASCII) {
+        return false;
+    }
+    char bytes[0x80];
+    UChar units[0x80];
+    for (int b = 0; b < 0x80; ++b) {
+        bytes[b] = static_cast<char>(b);
+        units[b] = static_cast<UChar>(b);
+    }
+    UChar back[0x80 + 1];
+    char out[4 * 0x80];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t nUnits = ucnv_toUChars(cnv, back, 0x80 + 1, bytes, 0x80, &status);
+    bool same = U_SUCCESS(status) && nUnits == 0x80 && std::memcmp(back, units, sizeof(units)) == 0;
+    status = U_ZERO_ERROR;
+    const int32_t nBytes = ucnv_fromUChars(cnv, out, sizeof(out), units, 0x80, &status);
+    same = same && U_SUCCESS(status) && nBytes == 0x80 && std::memcmp(out, bytes, sizeof(bytes)) == 0;
+    ucnv_reset(cnv);
+    return same;
+}
+
 }  // namespace
 
 struct I18NConverter::Impl {
     ConverterPtr cnv;
     bool utf16 = false;
+    bool utf8 = false;            // well-formed UTF-8 converts as a copy
+    bool asciiIdentity = false;   // ASCII text converts as a copy
     std::mutex lock;   // a UConverter keeps state between calls
 };
 
@@ -70,6 +109,8 @@ I18NConverter::I18NConverter(const char* encoding) : m_encoding(encoding ? encod
     if (!m_impl->cnv) throwUnknownEncoding(encoding);
     UErrorCode status = U_ZERO_ERROR;
     m_impl->utf16 = isUtf16(ucnv_getName(m_impl->cnv.get(), &status));
+    m_impl->utf8 = ucnv_getType(m_impl->cnv.get()) == UCNV_UTF8;
+    m_impl->asciiIdentity = m_impl->utf8 || mapsAsciiToItself(m_impl->cnv.get());
 }
 
 I18NConverter::I18NConverter(const I18NConverter& other) : I18NConverter(other.m_encoding.c_str()) {}
@@ -90,6 +131,8 @@ const char* I18NConverter::getEncoding() const { return m_encoding.c_str(); }
 std::string I18NConverter::fromUnicode(const I18NString& text) const {
     if (text.empty()) return std::string();
     const std::string& utf8 = text.utf8();
+    // The text is always well-formed UTF-8.
+    if (m_impl->utf8 || (m_impl->asciiIdentity && wqf::utf8::isAscii(utf8.data(), utf8.size()))) return utf8;
     if (utf8.size() > static_cast<size_t>(INT32_MAX / 4)) throwConversionFailure(m_encoding.c_str(), U_INDEX_OUTOFBOUNDS_ERROR);
     // UTF-8 never needs more UTF-16 units than it has bytes.
     std::vector<UChar> units(utf8.size() + 1);
@@ -125,6 +168,9 @@ I18NString I18NConverter::toUnicode(const char* bytes, long length) const {
         n = std::strlen(bytes);
     }
     if (n == 0) return I18NString();
+    // Ill-formed UTF-8 takes the converter's own substitution below.
+    if ((m_impl->asciiIdentity && wqf::utf8::isAscii(bytes, n)) || (m_impl->utf8 && wqf::utf8::isValid(bytes, n)))
+        return I18NString(std::string(bytes, n), I18NString::Utf8Tag());
     if (n > static_cast<size_t>(INT32_MAX / 2 - 1)) throwConversionFailure(m_encoding.c_str(), U_INDEX_OUTOFBOUNDS_ERROR);
 
     // A byte never yields more than two UTF-16 units, so one pass suffices.
@@ -160,6 +206,28 @@ const char* I18NConverter::canonicalEncodingName(const char* encoding) {
     }
     return encoding;
 }
+
+namespace wqf {
+
+const I18NConverter& cachedConverter(const char* encoding) {
+    // A few charsets serve nearly every caller; a converter of its own per thread keeps threads apart.
+    constexpr size_t kKept = 8;
+    struct Kept {
+        std::string name;
+        std::unique_ptr<I18NConverter> converter;
+    };
+    thread_local std::vector<Kept> kept;
+    const char* name = encoding != nullptr ? encoding : "";
+    for (const Kept& k : kept) {
+        if (k.name == name) return *k.converter;
+    }
+    std::unique_ptr<I18NConverter> converter(new I18NConverter(encoding));   // unknown: throws, kept nothing
+    if (kept.size() == kKept) kept.erase(kept.begin());
+    kept.push_back(Kept{name, std::move(converter)});
+    return *kept.back().converter;
+}
+
+}  // namespace wqf
 
 int I18NInitialize() {
     static std::once_flag once;

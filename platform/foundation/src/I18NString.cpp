@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ConverterCache.h"
 #include "Utf8.h"
 
 namespace {
@@ -52,7 +53,7 @@ I18NString::I18NString(const char* text, const char* encoding, long length) {
     if (encoding == nullptr || *encoding == '\0') {
         m_text = wqf::utf8::fromDefault(text, byteCount(text, length));
     } else {
-        m_text = I18NConverter(encoding).toUnicode(text, length).m_text;
+        m_text = wqf::cachedConverter(encoding).toUnicode(text, length).m_text;
     }
 }
 
@@ -205,7 +206,9 @@ std::u16string I18NString::toUtf16() const {
 
 std::string I18NString::toBytes(const I18NConverter& converter) const { return converter.fromUnicode(*this); }
 
-std::string I18NString::toBytes(const char* encoding) const { return I18NConverter(encoding).fromUnicode(*this); }
+std::string I18NString::toBytes(const char* encoding) const {
+    return wqf::cachedConverter(encoding).fromUnicode(*this);
+}
 
 const char* I18NString::c_str(const I18NConverter& converter) const {
     m_converted = converter.fromUnicode(*this);

@@ -1,5 +1,12 @@
 #include "Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace wqf {
 namespace utf8 {
 
@@ -32,14 +39,40 @@ size_t sequenceLength(const unsigned char* p, const unsigned char* end) {
     return need;
 }
 
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Length of the run of ASCII bytes at p, whole blocks of 64 bytes first.
+size_t asciiPrefix(const unsigned char* p, size_t size) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 64 <= size; i += 64) {
+        const __m128i* block = reinterpret_cast<const __m128i*>(p + i);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
+#endif
+    for (; i + 8 <= size; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof(w));
+        if ((w & kHighBits) != 0) break;
+    }
+    while (i < size && p[i] < 0x80) ++i;
+    return i;
+}
+
 }  // namespace
+
+bool isAscii(const char* data, size_t size) {
+    return asciiPrefix(reinterpret_cast<const unsigned char*>(data), size) == size;
+}
 
 bool isValid(const char* data, size_t size) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
     const unsigned char* end = p + size;
     while (p < end) {
         if (*p < 0x80) {   // runs of ASCII, the common case, without the decoder
-            ++p;
+            p += asciiPrefix(p, static_cast<size_t>(end - p));
             continue;
         }
         const size_t n = sequenceLength(p, end);

@@ -8,6 +8,9 @@
 namespace wqf {
 namespace utf8 {
 
+// True when every byte of [data, data+size) is below 0x80.
+bool isAscii(const char* data, size_t size);
+
 // True when [data, data+size) is well-formed UTF-8: shortest forms only, no
 // surrogates, nothing above U+10FFFF.
 bool isValid(const char* data, size_t size);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include "messages.h"
 #include "rfc/rfc.h"
 #include "socket.h"
+#include "wake_event.h"
 #include "table_stream.h"
 #include "tls_transport.h"
 #include "type_registry.h"
@@ -104,6 +106,7 @@ class Connection {
   // One operation at a time: every entry point holds it while it works on the connection, so
   // it guards all of the connection but state_, which RfcIsValidHandle reads without it.
   std::mutex mutex;
+  rfc::net::WakeEvent listenWake;  // ends RfcListenWait early; signalled without the lock
 
   State state() const { return state_; }
   bool isBroken() const { return state_ == State::kBroken; }
@@ -420,18 +423,22 @@ RFC_RC BuildValues(Connection& c, const RFC_PARAMETER* list, std::vector<rfc::wi
         return Fail(ErrorKey::kInvalidParameter, "RfcCall", "parameter " + v.name + " has no value or length 0");
       if (v.field.type == rfc::FieldType::kBcd) v.field.decimals = 0;
       v.data.assign(static_cast<const char*>(p->addr), p->leng);
-      if (v.field.type == rfc::FieldType::kChar && c.outbound && c.outbound->active())
-        c.outbound->convertField(static_cast<const char*>(p->addr), p->leng, v.data.data(), p->leng);
+      if (v.field.type == rfc::FieldType::kChar && c.outbound && c.outbound->active()) {
+        v.field.length = p->leng * c.outbound->widening();
+        v.data.resize(v.field.length);
+        c.outbound->convertField(static_cast<const char*>(p->addr), p->leng, v.data.data(), v.field.length);
+      }
     } else if (const std::shared_ptr<const rfc::Layout> layout = InstalledLayout(p->type)) {
       if (p->leng != layout->length() || p->addr == nullptr)
         return Fail(ErrorKey::kInvalidParameter, "RfcCall",
                     "parameter " + v.name + ": length " + std::to_string(p->leng) + " differs from the " +
                         std::to_string(layout->length()) + " bytes of structure " + layout->name());
       v.kind = rfc::wire::ValueKind::kStructure;
-      v.layout = layout;
+      v.layout = rfc::wire::WireLayout(layout, c.outbound.get());
       v.data.assign(static_cast<const char*>(p->addr), p->leng);
       if (c.outbound && c.outbound->active()) {
-        rfc::wire::RecordConverter conv(*layout, *layout, c.outbound.get());
+        v.data.assign(v.layout->length(), '\0');
+        rfc::wire::RecordConverter conv(*layout, *v.layout, c.outbound.get());
         if (!conv.convert(static_cast<const char*>(p->addr), v.data.data(), &error))
           return Fail(ErrorKey::kInvalidParameter, "RfcCall", "parameter " + v.name + ": " + error);
       }
@@ -451,6 +458,8 @@ bool TakeValue(Connection& c, const rfc::wire::WireValue& v, RFC_PARAMETER* p, s
     if (p->addr == nullptr) return true;
     std::string text;
     if (v.kind == rfc::wire::ValueKind::kString) text = cp && cp->active() ? cp->convert(v.data) : v.data;
+    else if (v.kind == rfc::wire::ValueKind::kScalar && cp && cp->active() && v.field.type == rfc::FieldType::kChar)
+      text = cp->convertText(v.data.data(), v.data.size());
     else if (v.kind == rfc::wire::ValueKind::kScalar) text = rfc::FieldRef(v.field, const_cast<char*>(v.data.data())).text();
     else text = v.data;
     unsigned char* s = RfcAllocString(text.size());
@@ -543,12 +552,15 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
       return Fail(ErrorKey::kUnknownType, op, "table " + h.name + ": type " + std::to_string(t->type) + " is not an installed structure");
     if (layout != nullptr && layout->length() != t->leng)
       return Fail(ErrorKey::kInvalidParameter, op, "table " + h.name + ": row length differs from structure " + layout->name());
-    h.layout = layout;
+    if (layout != nullptr) {
+      h.layout = rfc::wire::WireLayout(layout, c.outbound.get());
+      h.rowLength = h.layout->length();
+    }
     h.rows = store != nullptr ? store->size() : 0;
     if (layout != nullptr && store != nullptr && h.rows > 0 && c.outbound && c.outbound->active()) {
       // Character fields leave in the partner's code page.
-      auto copy = std::make_unique<RowStore>(h.name, t->leng);
-      rfc::wire::RecordConverter conv(*layout, *layout, c.outbound.get());
+      auto copy = std::make_unique<RowStore>(h.name, h.rowLength);
+      rfc::wire::RecordConverter conv(*layout, *h.layout, c.outbound.get());
       std::string error;
       for (size_t r = 0; r < store->size(); ++r) {
         void* dst = copy->Append();
@@ -865,6 +877,15 @@ RFC_RC SetOwnCodePage(Connection& c, const std::string& codePage, const char* op
   return RFC_OK;
 }
 
+// RfcListen and RfcListenWait: a wait of the given length for the reply of the running call, one that
+// RfcWakeListen can end when wakeable.
+RFC_RC Listen(Connection& c, const char* op, std::chrono::milliseconds wait, bool wakeable) {
+  if (const RFC_RC rc = c.requireRunningCall(op); rc != RFC_OK) return rc;
+  if (!wakeable) return c.reader->poll(wait) ? RFC_OK : RFC_RETRY;
+  if (c.reader->buffered()) return RFC_OK;
+  return c.listenWake.wait(c.socket.fd(), wait) == rfc::net::WakeEvent::Woken::kReadable ? RFC_OK : RFC_RETRY;
+}
+
 }  // namespace
 }  // namespace vxrfc
 
@@ -1055,11 +1076,31 @@ RFC_API RFC_RC RfcCall(RFC_HANDLE handle, const char* function, const RFC_PARAME
 }
 
 RFC_API RFC_RC RfcListen(RFC_HANDLE handle) {
-  const char* op = "RfcListen";
-  return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
-    if (const RFC_RC rc = c.requireRunningCall(op); rc != RFC_OK) return rc;
-    // A short wait: a quick reply is seen at once, and the caller's pause stays its own.
-    return c.reader->poll(std::chrono::milliseconds(1)) ? RFC_OK : RFC_RETRY;
+  // A short wait: a quick reply is seen at once, and the caller's pause stays its own.
+  return OnConnection(handle, "RfcListen", [&](Connection& c) {
+    return vxrfc::Listen(c, "RfcListen", std::chrono::milliseconds(1), false);
+  });
+}
+
+RFC_API RFC_RC RfcListenWait(RFC_HANDLE handle, unsigned milliseconds) {
+  const unsigned longest = static_cast<unsigned>(std::numeric_limits<int>::max());  // what poll takes
+  const std::chrono::milliseconds wait(std::min(milliseconds, longest));
+  return OnConnection(handle, "RfcListenWait", [&](Connection& c) { return vxrfc::Listen(c, "RfcListenWait", wait, true); });
+}
+
+RFC_API RFC_RC RfcWakeListen(RFC_HANDLE handle) {
+  // Without the connection's lock, which the waiting thread holds; and without touching the
+  // error record of the thread that calls it.
+  return Guarded("RfcWakeListen", [&]() -> RFC_RC {
+    std::shared_ptr<Connection> c;
+    {
+      std::lock_guard<std::mutex> lock(vxrfc::g_handlesMutex);
+      auto it = vxrfc::g_handles.find(handle);
+      if (it == vxrfc::g_handles.end()) return RFC_INVALID_HANDLE;
+      c = it->second;
+    }
+    c->listenWake.signal();
+    return RFC_OK;
   });
 }
 

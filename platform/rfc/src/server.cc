@@ -208,7 +208,9 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
     if (v.kind == wire::ValueKind::kString) {
       slot->text = cp && cp->active() ? cp->convert(v.data) : v.data;
     } else if (v.kind == wire::ValueKind::kScalar) {
-      slot->text = FieldRef(v.field, const_cast<char*>(v.data.data())).text();
+      const bool chars = cp && cp->active() && v.field.type == FieldType::kChar;
+      slot->text = chars ? cp->convertText(v.data.data(), v.data.size())
+                         : FieldRef(v.field, const_cast<char*>(v.data.data())).text();
     } else {
       slot->text = v.data;
     }
@@ -250,22 +252,54 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
   return true;
 }
 
-wire::WireValue MakeWireValue(const ParamSlot& s) {
-  wire::WireValue v;
+// A slot's value as it leaves, its character data converted by cp into the wire's code page;
+// false with the reason when a field holds what its type does not allow.
+bool MakeWireValue(const ParamSlot& s, const wire::CodePageConverter* cp, wire::WireValue* out, std::string* error) {
+  wire::WireValue& v = *out;
   v.name = s.param->name;
   v.field = s.field;
+  const bool converting = cp != nullptr && cp->active();
   if (s.param->layout) {
     v.kind = wire::ValueKind::kStructure;
-    v.layout = s.param->layout;
+    v.layout = wire::WireLayout(s.param->layout, cp);
     v.data = s.buffer;
+    if (converting) {
+      v.data.assign(v.layout->length(), '\0');
+      if (!wire::RecordConverter(*s.param->layout, *v.layout, cp).convert(s.buffer.data(), v.data.data(), error)) {
+        *error = "parameter " + v.name + ": " + *error;
+        return false;
+      }
+    }
   } else if (s.param->type == FieldType::kString) {
     v.kind = wire::ValueKind::kString;
-    v.data = s.text;
+    v.data = converting ? cp->convert(s.text) : s.text;
   } else {
     v.kind = wire::ValueKind::kScalar;
     v.data = s.buffer;
+    if (converting && s.field.type == FieldType::kChar) {
+      v.field.length = s.field.length * cp->widening();
+      v.data.assign(v.field.length, '\0');
+      cp->convertField(s.buffer.data(), s.buffer.size(), v.data.data(), v.data.size());
+    }
   }
-  return v;
+  return true;
+}
+
+// The rows of a table converted into the wire's layout `to` and code page; nullptr when memory
+// runs out, or with the reason when a row holds what its type does not allow.
+std::unique_ptr<vxrfc::RowStore> WireRows(const TableRef::Impl& t, const Layout& to, const wire::CodePageConverter* cp,
+                                          std::string* error) {
+  auto copy = std::make_unique<vxrfc::RowStore>(t.param->name, to.length());
+  const wire::RecordConverter conv(*t.param->layout, to, cp);
+  for (size_t r = 0; r < t.rows.size(); ++r) {
+    void* dst = copy->Append();
+    if (dst == nullptr) return nullptr;
+    if (!conv.convert(static_cast<const char*>(t.rows.Row(r)), static_cast<char*>(dst), error)) {
+      *error = "table " + t.param->name + ", row " + std::to_string(r + 1) + ": " + *error;
+      return nullptr;
+    }
+  }
+  return copy;
 }
 
 }  // namespace
@@ -342,7 +376,15 @@ struct VXRFC_HIDDEN Server::Impl::Connection {
   std::vector<wire::WireTableHeader> callTables;  // as the caller sent them
   std::thread worker;
 
-  Connection(Impl* s, Socket sock) : server(s), socket(std::move(sock)) {}
+  // Character data between the wire's code page and the handlers' (inactive when they are one).
+  wire::CodePageConverter fromWire;
+  wire::CodePageConverter toWire;
+
+  Connection(Impl* s, Socket sock)
+      : server(s),
+        socket(std::move(sock)),
+        fromWire(s->options.attributes.codePage, s->options.handlerCodePage),
+        toWire(s->options.handlerCodePage, s->options.attributes.codePage) {}
 
   bool send(MessageType type, const std::string& body) {
     std::string frame, error;
@@ -653,10 +695,10 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     }
     for (const wire::WireValue& v : call.values) {
       for (ParamSlot& s : ctx->imports)
-        if (s.param->name == wire::ToUpper(v.name) && valueError.empty()) TakeValue(v, &s, nullptr, &valueError);
+        if (s.param->name == wire::ToUpper(v.name) && valueError.empty()) TakeValue(v, &s, &fromWire, &valueError);
     }
   }
-  wire::TableReceiver receiver(call.tables, nullptr);
+  wire::TableReceiver receiver(call.tables, &fromWire);
   for (size_t i = 0; i < call.tables.size() && fn; ++i) {
     for (auto& t : ctx->tables) {
       if (t->param->name == wire::ToUpper(call.tables[i].name)) {
@@ -743,18 +785,46 @@ void Server::Impl::Connection::finishCall() {
     send(MessageType::kCancelAck, wire::EncodeCallId(callId));
     return;
   }
+  // The rows that leave, per table of the reply: the handler's own, or their converted copy.
+  std::vector<const vxrfc::RowStore*> rows;
+  std::vector<std::unique_ptr<vxrfc::RowStore>> converted;
   if (r.status == wire::ReplyStatus::kOk) {
-    for (const ParamSlot& s : callContext->exports) r.values.push_back(MakeWireValue(s));
+    std::string convertError;
+    for (const ParamSlot& s : callContext->exports) {
+      r.values.emplace_back();
+      if (!MakeWireValue(s, &toWire, &r.values.back(), &convertError)) break;
+    }
     for (const auto& wt : callTables) {
       for (const auto& t : callContext->tables) {
         if (t->param->name != wire::ToUpper(wt.name)) continue;
         wire::WireTableHeader h;
         h.name = t->param->name;
         h.rowLength = t->param->layout->length();
-        h.layout = wt.layout ? t->param->layout : nullptr;
+        // Rows the caller sent without a layout go back as bytes; the others in the wire's form.
+        h.layout = wt.layout ? wire::WireLayout(t->param->layout, &toWire) : nullptr;
+        if (h.layout) h.rowLength = h.layout->length();
         h.rows = t->rows.size();
+        rows.push_back(&t->rows);
+        if (h.layout && toWire.active() && h.rows > 0 && convertError.empty()) {
+          converted.push_back(WireRows(*t, *h.layout, &toWire, &convertError));
+          rows.back() = converted.back().get();
+        }
         r.tables.push_back(std::move(h));
       }
+    }
+    if (!convertError.empty() || std::find(rows.begin(), rows.end(), nullptr) != rows.end()) {
+      r = wire::ReplyHeader();
+      r.callId = callId;
+      r.status = wire::ReplyStatus::kSystemFailure;
+      if (convertError.empty()) {
+        r.key = vxrfc::KeyText(vxrfc::ErrorKey::kSystemFailure);
+        r.message = "out of memory converting the tables of " + name;
+      } else {
+        r.key = vxrfc::KeyText(vxrfc::ErrorKey::kConversionFailure);
+        r.message = "the reply of " + name + " could not be converted: " + convertError;
+      }
+      server->trace("call " + name + ": " + r.message);
+      rows.clear();
     }
   } else {
     server->trace("call " + name + " ended in " + r.key + ": " + r.message);
@@ -775,11 +845,7 @@ void Server::Impl::Connection::finishCall() {
   std::lock_guard<std::mutex> wlock(writeMutex);
   if (!socket.sendAll(frame, &error)) return;
   for (size_t i = 0; i < r.tables.size(); ++i) {
-    for (const auto& t : callContext->tables) {
-      if (t->param->name == r.tables[i].name &&
-          !wire::SendTableRows(&socket, static_cast<uint32_t>(i), t->rows, compress, &error))
-        return;
-    }
+    if (!wire::SendTableRows(&socket, static_cast<uint32_t>(i), *rows[i], compress, &error)) return;
   }
 }
 
@@ -874,7 +940,11 @@ void Server::Impl::acceptLoop() {
   }
 }
 
-Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
+  // Throws std::invalid_argument for a code page the runtime does not convert.
+  wire::CodePageConverter check(options.attributes.codePage, options.handlerCodePage);
+  impl_->options = std::move(options);
+}
 
 Server::~Server() { stop(); }
 

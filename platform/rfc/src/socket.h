@@ -145,6 +145,7 @@ class MessageReader {
   ReadStatus next(wire::MessageType* type, std::string_view* body, Clock::time_point deadline,
                   std::string* error);
   bool poll(std::chrono::milliseconds timeout) { return frames_.poll(timeout); }
+  bool buffered() const { return frames_.buffered(); }
   void setLimits(FrameLimits limits) { frames_.setLimits(limits); }
   // Gives back the memory of a large message once it has been handled.
   void shrink();

@@ -423,12 +423,15 @@ bool ConvertField(const Field& from, const char* src, const Field& to, char* dst
   }
   FieldRef out(to, dst);
   const FieldRef in(from, const_cast<char*>(src));
+  // Character data is read in the receiver's code page before it is taken as a number or date.
+  const bool convertChar = converting && from.type == FieldType::kChar;
+  const auto sourceText = [&] { return convertChar ? codePage->convertText(src, from.length) : in.text(); };
   switch (to.type) {
     case FieldType::kByte:
       out.setRaw(std::string_view(src, from.length));
       return true;
     case FieldType::kChar:
-      if (from.type == FieldType::kChar && converting) {
+      if (convertChar) {
         codePage->convertField(src, from.length, dst, to.length);
       } else if (from.type != FieldType::kNum && IsNumeric(from.type)) {
         // A number cut to fit would be another number.
@@ -446,7 +449,7 @@ bool ConvertField(const Field& from, const char* src, const Field& to, char* dst
       return true;
     case FieldType::kDate:
     case FieldType::kTime:
-      CopyPadded(dst, to.length, in.text(), ' ');
+      CopyPadded(dst, to.length, sourceText(), ' ');
       return true;
     default: break;
   }
@@ -475,7 +478,34 @@ bool ConvertField(const Field& from, const char* src, const Field& to, char* dst
   if (from.type == FieldType::kByte && IsNumeric(to.type)) {
     return SetNumberText(to, dst, std::to_string(in.toInt()), error);
   }
-  return SetNumberText(to, dst, in.text(), error);
+  return SetNumberText(to, dst, sourceText(), error);
+}
+
+Layout WireLayout(const Layout& own, const CodePageConverter* codePage) {
+  if (codePage == nullptr || !codePage->active() || codePage->widening() == 1) return own;
+  const uint32_t widening = codePage->widening();
+  std::vector<Field> fields = own.fields();
+  uint32_t offset = 0, maxAlign = 1;
+  for (Field& f : fields) {
+    uint32_t align = 1;
+    if (f.type == FieldType::kChar) {
+      f.length *= widening;
+      align = widening;
+    } else if (f.type == FieldType::kInt2 || f.type == FieldType::kInt || f.type == FieldType::kFloat) {
+      align = f.length;
+    }
+    maxAlign = std::max(maxAlign, align);
+    offset = (offset + align - 1) / align * align;
+    f.offset = offset;
+    offset += f.length;
+  }
+  const uint32_t length = std::max<uint32_t>(1, (offset + maxAlign - 1) / maxAlign * maxAlign);
+  return Layout(own.name(), std::move(fields), length);
+}
+
+std::shared_ptr<const Layout> WireLayout(std::shared_ptr<const Layout> own, const CodePageConverter* codePage) {
+  if (own == nullptr || codePage == nullptr || !codePage->active() || codePage->widening() == 1) return own;
+  return std::make_shared<const Layout>(WireLayout(*own, codePage));
 }
 
 RecordConverter::RecordConverter(const Layout& from, const Layout& to, const CodePageConverter* codePage)
@@ -611,6 +641,12 @@ CodePageConverter::CodePageConverter(std::string_view fromCodePage, std::string_
   if (U_FAILURE(status)) throw std::invalid_argument("code page " + std::string(fromCodePage) + " cannot be converted");
   impl_->asciiShortcut = AsciiCompatible(fromCodePage) && AsciiCompatible(toCodePage);
   toUtf8_ = toCodePage == "4110";
+  widening_ = AsciiCompatible(fromCodePage) && !AsciiCompatible(toCodePage) ? 2 : 1;
+  const auto blank = [](std::string_view codePage) {
+    return codePage == "4102" ? std::string("\0 ", 2) : codePage == "4103" ? std::string(" \0", 2) : std::string(" ");
+  };
+  fromBlank_ = blank(fromCodePage);
+  toBlank_ = blank(toCodePage);
   active_ = true;
 }
 
@@ -632,18 +668,36 @@ std::string CodePageConverter::convert(std::string_view text) const {
   return out;
 }
 
+std::string CodePageConverter::convertText(const char* src, size_t srcLength) const {
+  const size_t unit = fromBlank_.size();
+  size_t n = srcLength / unit * unit;
+  while (n >= unit && std::memcmp(src + n - unit, fromBlank_.data(), unit) == 0) n -= unit;
+  return convert(std::string_view(src, n));
+}
+
 void CodePageConverter::convertField(const char* src, size_t srcLength, char* dst, size_t dstLength) const {
-  size_t n = srcLength;
-  while (n > 0 && src[n - 1] == ' ') --n;
-  std::string converted = convert(std::string_view(src, n));
+  if (impl_->asciiShortcut &&
+      std::all_of(src, src + srcLength, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    CopyPadded(dst, dstLength, std::string_view(src, std::min(srcLength, dstLength)), ' ');
+    return;
+  }
+  std::string converted = convertText(src, srcLength);
+  const size_t unit = toBlank_.size();
   if (converted.size() > dstLength) {
-    size_t cut = dstLength;
+    size_t cut = dstLength / unit * unit;
     // Never leave half a character behind.
-    if (toUtf8_)
+    if (toUtf8_) {
       while (cut > 0 && (static_cast<unsigned char>(converted[cut]) & 0xc0) == 0x80) --cut;
+    } else if (unit == 2 && cut >= 2) {
+      // A high surrogate whose partner was cut off goes too.
+      const auto* last = reinterpret_cast<const unsigned char*>(converted.data() + cut - 2);
+      const unsigned high = toBlank_[0] == ' ' ? last[1] : last[0];
+      if (high >= 0xd8 && high <= 0xdb) cut -= 2;
+    }
     converted.resize(cut);
   }
-  CopyPadded(dst, dstLength, converted, ' ');
+  std::memcpy(dst, converted.data(), converted.size());
+  for (size_t i = converted.size(); i < dstLength; ++i) dst[i] = toBlank_[(i - converted.size()) % unit];
 }
 
 }  // namespace rfc::wire

@@ -4,6 +4,7 @@
 #ifndef VXRFC_VALUES_H
 #define VXRFC_VALUES_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,14 +27,22 @@ class CodePageConverter {
   CodePageConverter& operator=(const CodePageConverter&) = delete;
 
   bool active() const { return active_; }
+  // How many times its bytes a CHAR field needs in the target code page: 2 from a code page of
+  // one byte per character unit into UTF-16, else 1.
+  uint32_t widening() const { return widening_; }
   // Converts a blank-padded field: the text without trailing blanks is converted, then cut to
-  // whole characters and padded to length. dst may not alias src.
+  // whole characters and padded to length with the target's blank. dst may not alias src.
   void convertField(const char* src, size_t srcLength, char* dst, size_t dstLength) const;
+  // The text of a blank-padded field, without its trailing blanks, in the target code page.
+  std::string convertText(const char* src, size_t srcLength) const;
   std::string convert(std::string_view text) const;
 
  private:
   bool active_ = false;
   bool toUtf8_ = false;
+  uint32_t widening_ = 1;
+  std::string fromBlank_ = " ";  // a blank in each code page: two bytes in UTF-16
+  std::string toBlank_ = " ";
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
@@ -57,6 +66,13 @@ const char* CharsetOfCodePage(std::string_view codePage);
 // The initial value of a field's type.
 void InitField(const Field& field, char* dst);
 void InitRecord(const Layout& layout, char* dst);
+
+// The layout a record of `own` takes on the wire once `codePage` has converted its character
+// data: when the conversion widens, CHAR fields take that many times their bytes and the fields
+// are placed anew in their order; otherwise `own` as it stands.
+Layout WireLayout(const Layout& own, const CodePageConverter* codePage);
+// The same for a shared layout: the layout itself when no field widens.
+std::shared_ptr<const Layout> WireLayout(std::shared_ptr<const Layout> own, const CodePageConverter* codePage);
 
 // A plan for converting records of one layout into another, field by field by name.
 class RecordConverter {

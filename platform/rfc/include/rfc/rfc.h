@@ -328,6 +328,15 @@ RFC_API RFC_RC RfcCall(RFC_HANDLE handle, const char* function, const RFC_PARAME
  * RFC_INVALID_HANDLE) otherwise. */
 RFC_API RFC_RC RfcListen(RFC_HANDLE handle);
 
+/* RfcListen with a wait of the caller's choosing: RFC_OK as soon as the reply begins to arrive,
+ * RFC_RETRY after milliseconds without it or as soon as RfcWakeListen is called for the handle
+ * (a call made while nobody waits ends the next wait at once); other results as RfcListen. */
+RFC_API RFC_RC RfcListenWait(RFC_HANDLE handle, unsigned milliseconds);
+
+/* Ends a running RfcListenWait on the handle early; callable from any thread, never blocks.
+ * RFC_INVALID_HANDLE for a handle that is not open, without touching the error record. */
+RFC_API RFC_RC RfcWakeListen(RFC_HANDLE handle);
+
 /* Receives the reply of the running call into the importing parameters and the tables given
  * to RfcCall (tables may be NULL here to mean the same list). Results:
  *   RFC_OK             values filled;

@@ -219,6 +219,13 @@ struct ServerOptions {
   // Called when a caller ends its user context (RfcCleanupContext) and when a connection ends.
   std::function<void(const Session&)> onCleanup;
 
+  // The code page handlers read and write character data in (CHAR fields and STRING values):
+  // what arrives in the wire's code page (attributes.codePage) is converted into it, and what
+  // handlers leave is converted back, characters the wire's code page lacks substituted. Lengths
+  // stay those of the interface: a CHAR field of n bytes holds n bytes of handler text. Empty:
+  // handlers see the wire's bytes as they are.
+  std::string handlerCodePage;
+
   // Logged-on connections at once.
   size_t maxConnections = 256;
   // Connections not yet logged on at once; when they are all taken, the oldest one of the

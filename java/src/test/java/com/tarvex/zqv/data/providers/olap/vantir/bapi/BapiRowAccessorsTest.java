@@ -24,12 +24,9 @@ import org.junit.jupiter.params.provider.EnumSource;
 class BapiRowAccessorsTest {
     private static final DateTimeFormatter HHMMSS = DateTimeFormatter.ofPattern("HHmmss");
 
-    /**
-     * A connection in the partner's own code page: the sandbox keeps the texts of its answers as
-     * UTF-8, so that they arrive unconverted.
-     */
+    /** A connection that speaks UTF-8, the library's texts; the runtime converts into the partner's code page. */
     private static BapiConnection open(TestSandbox.Kind kind) throws JBapiException {
-        return BapiConnection.open(TestSandbox.get(kind).connectString(TestSandbox.USER, TestSandbox.PASSWORD));
+        return BapiConnection.open(TestSandbox.get(kind).connectString());
     }
 
     /** The typed value of a field, as the accessor for its type reads it. */
@@ -69,6 +66,8 @@ class BapiRowAccessorsTest {
             case TIME:
                 return text.isEmpty() ? null : LocalTime.parse(text, HHMMSS);
             case INT:
+            case INT2:
+            case INT1:
                 return Long.parseLong(text);
             default:
                 return text;
@@ -113,7 +112,7 @@ class BapiRowAccessorsTest {
             f.execute();
             BapiTable rows = f.table("ROWS");
             List<BapiField> fields = rows.fields();
-            assertEquals(8, fields.size());
+            assertEquals(10, fields.size());
             String[] structures = {"FIRST", "SECOND"};
             for (int i = 0; i < structures.length; i++) {
                 BapiStructure s = f.exportStructure(structures[i]);
@@ -150,12 +149,18 @@ class BapiRowAccessorsTest {
             assertEquals("41424344", first.getString("RAW"));
             assertEquals(Integer.MAX_VALUE, first.getInt("INT4"));
             assertEquals(2.5, first.getDouble("RATIO"));
+            assertEquals(BapiFieldType.INT2, rows.field("SMALL").type());
+            assertEquals(2, rows.field("SMALL").length());
+            assertEquals(32767, first.getInt("SMALL"));
+            assertEquals(BapiFieldType.INT1, rows.field("TINY").type());
+            assertEquals(-56, first.getInt("TINY"), "200 as a signed byte");
             BapiRow second = rows.row(1);
             assertEquals(null, second.getDate("DAY"), "the initial date");
             assertEquals(null, second.getTime("CLOCK"), "a time of blanks");
             assertEquals("-0.05", second.getString("AMOUNT"));
             assertEquals(Integer.MIN_VALUE, second.getInt("INT4"));
             assertEquals(-1e-300, second.getDouble("RATIO"));
+            assertEquals(-32768, second.getInt("SMALL"));
         }
     }
 

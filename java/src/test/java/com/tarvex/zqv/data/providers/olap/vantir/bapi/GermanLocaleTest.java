@@ -1,15 +1,12 @@
 package com.tarvex.zqv.data.providers.olap.vantir.bapi;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
 import java.math.BigDecimal;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.Paths;
 import java.time.LocalDate;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -86,24 +83,12 @@ class GermanLocaleTest {
     void packedAndFloatFieldsReadAndWriteAsInTheCLocale(@TempDir Path dir) throws Exception {
         assertTrue(localeInstalled(), "the locale " + LOCALE + " is missing: scripts/bootstrap installs Debian's "
                 + "locales package and generates it (or run: locale-gen " + LOCALE + ")");
-        String java = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
-        ProcessBuilder builder = new ProcessBuilder(java, "-Xcheck:jni",
-                "-Dvorlinkex.library.path=" + System.getProperty("vorlinkex.library.path"),
-                "-cp", System.getProperty("vorlinkex.test.classPath"), Probe.class.getName());
-        builder.directory(dir.toFile());
-        builder.environment().remove("LC_ALL");
-        builder.environment().remove("LC_NUMERIC");
-        builder.environment().put("LANG", LOCALE);
-        builder.environment().put("VXTEST_CONNECT",
-                TestSandbox.get().connectString(TestSandbox.USER, TestSandbox.PASSWORD));
-        builder.redirectErrorStream(true);
-        Path output = dir.resolve("output.txt");
-        builder.redirectOutput(output.toFile());
-        Process process = builder.start();
-        assertTrue(process.waitFor(120, TimeUnit.SECONDS), "the probe JVM did not end");
-        String printed = Files.readString(output, StandardCharsets.UTF_8);
-        assertEquals(0, process.exitValue(), printed);
-        assertFalse(printed.contains("WARNING"), printed);
+        ChildJvm jvm = new ChildJvm(dir, ChildJvm.libraryByFile(), Probe.class);
+        jvm.environment().remove("LC_ALL");
+        jvm.environment().remove("LC_NUMERIC");
+        jvm.environment().put("LANG", LOCALE);
+        jvm.environment().put("VXTEST_CONNECT", TestSandbox.get().connectString(TestSandbox.USER, TestSandbox.PASSWORD));
+        String printed = jvm.run();
 
         List<String> expected = List.of(
                 "java=de_DE 1,50", // the locale is in force: Java itself writes a comma

@@ -88,9 +88,9 @@ class NativeTextTest {
         }
     }
 
-    @Test
-    void tableRowsOfTheUnicodePartnerArriveInUtf8() throws Exception {
-        TestSandbox.Kind kind = TestSandbox.Kind.UNICODE;
+    @ParameterizedTest
+    @EnumSource(TestSandbox.Kind.class)
+    void tableRowsArriveInUtf8(TestSandbox.Kind kind) throws Exception {
         long connection = TestSandbox.get(kind).connect();
         long f = JBapiClient.createFunction("RFC_READ_TABLE", connection);
         try {

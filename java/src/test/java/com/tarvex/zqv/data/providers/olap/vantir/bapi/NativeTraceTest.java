@@ -8,9 +8,7 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.Paths;
 import java.util.List;
-import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -35,22 +33,11 @@ class NativeTraceTest {
      */
     private static List<String> runProbe(Path dir, String level, boolean byLibraryPath)
             throws IOException, InterruptedException {
-        String java = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
-        Path library = Paths.get(System.getProperty("vorlinkex.library.path"));
-        String loading = byLibraryPath ? "-Djava.library.path=" + library.getParent()
-                : "-Dvorlinkex.library.path=" + library;
-        ProcessBuilder builder = new ProcessBuilder(java, "-Xcheck:jni", loading, "-cp", System.getProperty("vorlinkex.test.classPath"), Probe.class.getName(), TEXT);
-        builder.directory(dir.toFile());
-        builder.environment().put("BAPI_TRACE", level);
-        builder.environment().put("BAPI_TRACE_PATH", "java.trc@" + dir.resolve("trace"));
-        builder.redirectErrorStream(true);
-        Path output = dir.resolve("output.txt");
-        builder.redirectOutput(output.toFile());
-        Process process = builder.start();
-        assertTrue(process.waitFor(120, TimeUnit.SECONDS), "the probe JVM did not end");
-        String printed = Files.readString(output, StandardCharsets.UTF_8);
-        assertEquals(0, process.exitValue(), printed);
-        assertFalse(printed.contains("WARNING"), printed);
+        ChildJvm jvm = new ChildJvm(dir, byLibraryPath ? ChildJvm.libraryByPath() : ChildJvm.libraryByFile(),
+                Probe.class, TEXT);
+        jvm.environment().put("BAPI_TRACE", level);
+        jvm.environment().put("BAPI_TRACE_PATH", "java.trc@" + dir.resolve("trace"));
+        jvm.run();
         Path trace = dir.resolve("trace").resolve("java.trc");
         return Files.exists(trace) ? Files.readAllLines(trace, StandardCharsets.UTF_8) : List.of();
     }

@@ -74,9 +74,12 @@ public final class TestSandbox {
         return port;
     }
 
-    /** A connect string for the sample user; the library's texts are UTF-8 (CODEPAGE=4110). */
+    /**
+     * A connect string for the sample user; the library's texts are UTF-8 (CODEPAGE=4110), which the
+     * runtime converts into either sandbox's code page.
+     */
     public String connectString() {
-        return connectString(USER, PASSWORD) + (kind == Kind.UNICODE ? "" : " CODEPAGE=4110");
+        return connectString(USER, PASSWORD) + " CODEPAGE=4110";
     }
 
     /** A connect string for user and password, with the partner's own code page; the logon is checked at once. */
