@@ -1,5 +1,6 @@
 #include <vorlinkex/cbapicomp.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -49,6 +50,26 @@ void BeginAddFieldInfo(const BAPIFIELDINFO* p, int n)
                        "No field info or null FieldInfo RFC_FIELD_INFO pointer!");
         throw "No field info or null FieldInfo RFC_FIELD_INFO pointer!";
     }
+}
+
+// The natural alignment of a field of this type, as the runtime has it too.
+int64_t Alignment(int32_t nType)
+{
+    switch (nType) {
+    case BTYPE_INT2:
+        return 2;
+    case BTYPE_INT:
+        return 4;
+    case BTYPE_FLOAT:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+int64_t RoundUp(int64_t n, int64_t nAlign)
+{
+    return (n + nAlign - 1) / nAlign * nAlign;
 }
 
 }  // namespace
@@ -281,24 +302,10 @@ void CBapiComplex::ComputeFieldOffsets(BAPIFIELDINFO* pFieldsInfo, int n)
     int64_t nMaxAlign = 0;
     for (int i = 0; i < n; ++i) {
         BAPIFIELDINFO& record = pFieldsInfo[i];
-        switch (record.nType) {
-        case BTYPE_INT2:
-            if (nOffset % 2 != 0)
-                ++nOffset;
-            if (nMaxAlign < 2)
-                nMaxAlign = 2;
-            break;
-        case BTYPE_INT:
-            nOffset = (nOffset + 3) / 4 * 4;
-            if (nMaxAlign < 4)
-                nMaxAlign = 4;
-            break;
-        case BTYPE_FLOAT:
-            nOffset = (nOffset + 7) / 8 * 8;
-            nMaxAlign = 8;
-            break;
-        default:
-            break;
+        const int64_t nAlign = Alignment(record.nType);
+        if (nAlign > 1) {
+            nOffset = RoundUp(nOffset, nAlign);
+            nMaxAlign = std::max(nMaxAlign, nAlign);
         }
         // A record that no longer fits 32 bits (or runs backwards) cannot be laid out.
         if (nOffset < 0 || nOffset > INT_MAX)
@@ -307,7 +314,7 @@ void CBapiComplex::ComputeFieldOffsets(BAPIFIELDINFO* pFieldsInfo, int n)
         nOffset += record.nLength;
     }
     if (nMaxAlign > 0)
-        nOffset = (nOffset + nMaxAlign - 1) / nMaxAlign * nMaxAlign;
+        nOffset = RoundUp(nOffset, nMaxAlign);
     if (nOffset < 0 || nOffset > INT_MAX)
         throw "Invalid field length!";
 
@@ -497,6 +504,26 @@ int CBapiComplex::InstallRfcStructure()
         elements[i].type = (RFC_TYPEHANDLE)pField->nType;
         elements[i].length = (unsigned)pField->nLength;
         elements[i].decimals = (unsigned)pField->nDecimals;
+    }
+    // A field of a fixed-length type declared longer than its value (COORDINATES of RSR_MDX_GET_AXIS_INFO,
+    // an INT of 10) keeps room after the value, which the runtime cannot know from the value's length:
+    // it is given the room up to the next field, or to the end of the record, so that it lays the
+    // record out as it is here. Every other field keeps its own length.
+    int64_t nMaxAlign = 1;
+    for (int i = 0; i < nCount; ++i)
+        nMaxAlign = std::max(nMaxAlign, Alignment(Slot(i)->GetFieldInfo()->nType));
+    for (int i = 0; i < nCount; ++i) {
+        const BAPIFIELDINFO* pField = Slot(i)->GetFieldInfo();
+        // The normalised length of a length 0 is the type's own length, 0 for the types whose
+        // length is given.
+        const int64_t nFixed = CBapiData::GetNormalizedLength((BAPI_TYPE)pField->nType, 0);
+        if (nFixed <= 0)
+            continue;
+        const bool bLast = i + 1 == nCount;
+        const int64_t nNext = bLast ? (int64_t)m_nTotalLength : (int64_t)Slot(i + 1)->GetFieldInfo()->nOffset;
+        const int64_t nAlign = bLast ? nMaxAlign : Alignment(Slot(i + 1)->GetFieldInfo()->nType);
+        if (nNext > RoundUp((int64_t)pField->nOffset + nFixed, nAlign) && nNext - pField->nOffset <= UINT_MAX)
+            elements[i].length = (unsigned)(nNext - pField->nOffset);
     }
     const char* pszName = GetParamName() != NULL ? GetParamName() : "";
     if (CBapiTrace* pTrace = BapiHeaderBlock(9999, ">>> Info: RfcInstallStructure (Complex)")) {

@@ -146,13 +146,15 @@ int CBapiDatabase::CreateConnectionStr(char* buffer, int size, CBapiLogonStruct*
     if (logon->toUpper == 1)
         cs.Raw(" TOUPPER=1");
 
-    // A ticket logon is already protected by the ticket; SNC would ask for a second identity.
-    if (logon->sncMode == 1 && (ticket == NULL || ticket[0] == '\0')) {
+    // A ticket is the logon's only identity, so a ticket logon names no SNC_MYNAME; it still
+    // travels over the secure connection the caller asked for, never in clear.
+    const bool bTicket = ticket != NULL && ticket[0] != '\0';
+    if (logon->sncMode == 1) {
         cs.Raw(" SNC_MODE=1");
         cs.Number("SNC_QOP", "%d", logon->sncQop);
         if (CBapiIsSet(logon->sncLibrary))
             cs.Pair("SNC_LIB", logon->sncLibrary);
-        if (CBapiIsSet(logon->sncMyName))
+        if (CBapiIsSet(logon->sncMyName) && !bTicket)
             cs.Pair("SNC_MYNAME", logon->sncMyName);
         if (CBapiIsSet(logon->sncPartnerName))
             cs.Pair("SNC_PARTNERNAME", logon->sncPartnerName);

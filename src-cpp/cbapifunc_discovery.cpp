@@ -3,6 +3,7 @@
 // (RFC_GET_STRUCTURE_DEFINITION_P); the answers become description arrays owned by the function.
 #include <vorlinkex/cbapifunc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -135,11 +136,18 @@ int FieldType(char exid)
     }
 }
 
-// The small integers have the size of their type whatever length the partner reports: the data
-// model reads and writes them as 2 and 1 bytes, so a shorter field would be read past its end.
+// The data model reads and writes integers and floats with the size of their type, so a field
+// the partner reports shorter would be read past its end: the small integers take exactly their
+// size, an INT at least 4 bytes and a FLOAT at least 8 (a longer one keeps its reported length).
 long SizedLength(int nType, long nReported)
 {
-    return nType == BTYPE_INT2 ? 2 : nType == BTYPE_INT1 ? 1 : nReported;
+    switch (nType) {
+    case BTYPE_INT2: return 2;
+    case BTYPE_INT1: return 1;
+    case BTYPE_INT: return std::max(nReported, 4L);
+    case BTYPE_FLOAT: return std::max(nReported, 8L);
+    default: return nReported;
+    }
 }
 
 bool IsTable(char paramClass) { return paramClass == 'T' || paramClass == 't'; }

@@ -4,6 +4,8 @@
 
 #include "json_reading.h"
 
+#include <rfc/server.h>
+
 #include <cctype>
 
 #ifndef VXSANDBOX_SOURCE_CONFIG
@@ -21,6 +23,64 @@ bool Digits(const std::string& s, size_t min, size_t max) {
   return true;
 }
 
+// A file the "tls" member names: it must be there; a key must be its owner's alone.
+bool TlsFile(JsonReader& r, const Json& tls, const char* key, const std::filesystem::path& base,
+             std::filesystem::path* out, bool secret) {
+  const std::string entry = std::string("tls.") + key;
+  auto name = r.String(tls, key, entry);
+  if (!name) return false;
+  if (name->empty()) {
+    r.Problem(entry, "must name a file");
+    return false;
+  }
+  const std::filesystem::path file = (base / *name).lexically_normal();
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(file, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) {
+    r.Problem(entry, "\"" + file.string() + "\" is no regular file");
+    return false;
+  }
+  using std::filesystem::perms;
+  if (secret && (status.permissions() & (perms::group_all | perms::others_all)) != perms::none) {
+    r.Problem(entry, "\"" + file.string() + "\" may be read by others than its owner (chmod 600 it)");
+    return false;
+  }
+  *out = file;
+  return true;
+}
+
+void ReadTls(JsonReader& r, const Json& tls, const std::filesystem::path& base, SandboxTls* out) {
+  if (!r.IsObject(tls, "tls")) return;
+  r.OnlyKeys(tls, {"certificate", "key", "client_ca", "required", "certificate_users"}, "tls");
+  TlsFile(r, tls, "certificate", base, &out->certificate, false);
+  TlsFile(r, tls, "key", base, &out->key, true);
+  if (tls.contains("client_ca")) TlsFile(r, tls, "client_ca", base, &out->clientCa, false);
+  if (tls.contains("required")) {
+    if (auto required = r.Boolean(tls, "required", "tls.required")) out->required = *required;
+  }
+  if (!tls.contains("certificate_users")) return;
+  const Json& users = tls["certificate_users"];
+  if (!r.IsObject(users, "tls.certificate_users")) return;
+  if (!tls.contains("client_ca"))
+    r.Problem("tls.certificate_users", "needs \"client_ca\": without it no client certificate is asked for");
+  for (const auto& [subject, user] : users.items()) {
+    const std::string entry = "tls.certificate_users." + subject;
+    const std::string canonical = rfc::CanonicalSubject(subject);
+    if (canonical.empty()) {
+      r.Problem(entry, "\"" + subject + "\" is no distinguished name (\"CN=name, O=organisation\")");
+      continue;
+    }
+    if (!user.is_string() || user.get<std::string>().empty() || user.get<std::string>().size() > 12) {
+      r.Problem(entry, "must be a user name of 1 to 12 characters");
+      continue;
+    }
+    std::string name = user.get<std::string>();
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (!out->certificateUsers.emplace(canonical, name).second)
+      r.Problem(entry, "the same subject is mapped twice");
+  }
+}
+
 }  // namespace
 
 SandboxConfig SandboxConfig::Load(const std::filesystem::path& file) {
@@ -35,7 +95,7 @@ SandboxConfig SandboxConfig::Load(const std::filesystem::path& file) {
   r.OnlyKeys(j, {"system_id", "system_number", "release", "kernel_release", "host", "unicode", "code_page",
                  "users_file", "repository", "ticket_key", "ticket_lifetime_seconds",
                  "persist_passwords", "idle_timeout_seconds", "handshake_timeout_seconds",
-                 "logon_failures_before_lock", "logon_user_lock_max_seconds"}, "");
+                 "logon_failures_before_lock", "logon_user_lock_max_seconds", "tls"}, "");
   auto member = [&](const char* key, auto check, const char* what, std::string* out) {
     auto v = r.String(j, key, key);
     if (!v) return;
@@ -98,6 +158,7 @@ SandboxConfig SandboxConfig::Load(const std::filesystem::path& file) {
     }
   }
   if (auto persist = r.Boolean(j, "persist_passwords", "persist_passwords")) c.persistPasswords = *persist;
+  if (j.contains("tls")) ReadTls(r, j["tls"], base, &c.tls);
   if (!problems.empty()) throw LoadError(problems);
   return c;
 }

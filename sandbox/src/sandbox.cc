@@ -170,6 +170,11 @@ rfc::LogonDecision Sandbox::Logon(const rfc::LogonRequest& request) const {
   std::string user = NormalisedName(request.user);
   if (!users_->HasClient(client))
     return rfc::LogonDecision::Refuse("Client " + client + " is not available in this system");
+  if (!request.peerCertificate.empty() && request.password.empty()) {
+    const auto& mapped = config_.tls.certificateUsers;
+    if (auto it = mapped.find(rfc::CanonicalSubject(request.peerCertificate)); it != mapped.end())
+      return CertificateLogon(client, user, it->second, request.peerCertificate);
+  }
   // A throttled attempt is refused before the password is hashed.
   const std::string who = client + "/" + user;
   const std::string address = PeerAddress(request.peer);
@@ -187,6 +192,20 @@ rfc::LogonDecision Sandbox::Logon(const rfc::LogonRequest& request) const {
     case PasswordOutcome::Kind::kMustChange: return rfc::LogonDecision::PasswordInitial();
     default: return rfc::LogonDecision::Refuse(check.message);
   }
+}
+
+rfc::LogonDecision Sandbox::CertificateLogon(const std::string& client, const std::string& user,
+                                             const std::string& mapped, const std::string& subject) const {
+  if (!user.empty() && user != mapped)
+    return rfc::LogonDecision::Refuse("The certificate of " + subject + " does not stand for user " + user);
+  std::optional<User> u = users_->Find(client, mapped);
+  if (!u) return rfc::LogonDecision::Refuse(kBadCredentials);
+  if (u->locked) return rfc::LogonDecision::Refuse("User is locked. Please notify the person responsible");
+  Trace("logon of " + client + "/" + mapped + " by the certificate of " + subject);
+  rfc::LogonDecision d = rfc::LogonDecision::Accept();
+  d.user = mapped;
+  d.client = client;
+  return d;
 }
 
 rfc::LogonDecision Sandbox::TicketLogon(const rfc::LogonRequest& request) const {
@@ -234,6 +253,10 @@ void Sandbox::Start() {
   o.attributes.kernelRelease = config_.kernelRelease;
   o.attributes.codePage = config_.codePage;
   o.attributes.bytesPerChar = config_.unicode ? 2 : 1;
+  o.tls.certificateFile = config_.tls.certificate.string();
+  o.tls.keyFile = config_.tls.key.string();
+  o.tls.clientCaFile = config_.tls.clientCa.string();
+  o.tls.required = config_.tls.required;
   // The repository, users and handlers keep their texts in UTF-8; the wire speaks code_page.
   o.handlerCodePage = "4110";
   o.onLogon = [this](const rfc::LogonRequest& r) { return Logon(r); };

@@ -155,15 +155,17 @@ const Case kCases[] = {
      0, nullptr,
      "TYPE=3 LCHECK=0 DEST=NSP SNC_MODE=1 SNC_QOP=9 SNC_LIB=/usr/lib/libsapcrypto.so SNC_MYNAME=p:CN=client "
      "SNC_PARTNERNAME=p:CN=NSP"},
-    {"NonEmptyTicketSuppressesSnc",
+    // The ticket goes over the secure connection, and is the only identity the logon names.
+    {"NonEmptyTicketKeepsSncButNotItsOwnName",
      [](CBapiLogonStruct& l) {
          l.destination = "NSP";
          l.user = "DEVELOPER";
          l.sncMode = 1;
          l.sncQop = 9;
          l.sncMyName = "p:CN=client";
+         l.sncPartnerName = "p:CN=NSP";
      },
-     0, "TICKET", "TYPE=3 LCHECK=0 MYSAPSSO2=TICKET DEST=NSP"},
+     0, "TICKET", "TYPE=3 LCHECK=0 MYSAPSSO2=TICKET DEST=NSP SNC_MODE=1 SNC_QOP=9 SNC_PARTNERNAME=p:CN=NSP"},
     {"EmptyTicketKeepsSnc",
      [](CBapiLogonStruct& l) {
          l.destination = "NSP";

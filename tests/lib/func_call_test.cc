@@ -3,6 +3,7 @@
 // a partner on a loopback port.
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
@@ -195,6 +196,65 @@ TEST_F(CallTest, StringExportHoldsTheLastCallsString)
     EXPECT_STREQ("call number 1", reinterpret_cast<const char*>(f->GetStringParam("EV_TEXT")));
     ASSERT_EQ(1, f->CallReceive(exception, 1));
     EXPECT_STREQ("call number 2", reinterpret_cast<const char*>(f->GetStringParam("EV_TEXT")));
+}
+
+// An INT declared with 10 bytes keeps six bytes of room after its value, in the middle of the row:
+// the runtime must place the fields after it where the library does, both ways.
+TEST_F(CallTest, IntegerWithRoomKeepsTheFieldsAfterIt)
+{
+    rfc::FunctionInterface iface;
+    iface.name = "Z_VX_ROOM";
+    iface.parameters.push_back(vxtest::Complex(
+        "WIDE", Direction::kTable,
+        std::make_shared<rfc::Layout>(rfc::Layout("WIDE", {{"A", FieldType::kChar, 0, 3, 0},
+                                                           {"N", FieldType::kInt, 4, 4, 0},
+                                                           {"B", FieldType::kChar, 14, 2, 0},
+                                                           {"S", FieldType::kInt2, 16, 2, 0}},
+                                                  20))));
+    std::string seen;
+    m_partner.add(iface, [&seen](rfc::CallContext& call) {
+        rfc::TableRef rows = call.table("WIDE");
+        rfc::RecordRef in = rows.row(0);
+        seen = in.field("A").text() + "|" + std::to_string(in.field("N").toInt()) + "|" + in.field("B").text() + "|" +
+               std::to_string(in.field("S").toInt());
+        rfc::RecordRef out = rows.append();
+        out.field("A").setText("OUT");
+        out.field("N").setInt(-2000000000);
+        out.field("B").setText("ZW");
+        out.field("S").setInt(32000);
+    });
+    const CParameter complex[] = {{"WIDE", 20, 4, 0, 0}};
+    const BAPIFIELDINFO fields[] = {{"A", 0, 0, BTYPE_CHAR, 3, 0},
+                                    {"N", 1, 0, BTYPE_INT, 10, 0},
+                                    {"B", 2, 0, BTYPE_CHAR, 2, 0},
+                                    {"S", 3, 0, BTYPE_INT2, 2, 0}};
+    WQFSmartPointer<CBapiFunction> f(new CBapiFunction(m_hConnection, "Z_VX_ROOM", NULL, 0, complex, 1, fields,
+                                                       static_cast<FunctionType>(0)));
+    WQFSmartPointer<CBapiTable> wide = f->GetTableParam("WIDE");
+    ASSERT_EQ(20, wide->GetLength());
+    // Cells at the offsets the library gives its fields.
+    auto at = [&wide](int nRow, const char* name) {
+        return static_cast<char*>(wide->Row(nRow)) + wide->GetFieldInfo(name)->nOffset;
+    };
+    const int32_t n = 123456;
+    const int16_t sh = -7;
+    wide->AppendEmptyRow();
+    std::memcpy(at(0, "A"), "INP", 3);
+    std::memcpy(at(0, "N"), &n, 4);
+    std::memcpy(at(0, "B"), "XY", 2);
+    std::memcpy(at(0, "S"), &sh, 2);
+    char* exception = NULL;
+    ASSERT_EQ(1, f->CallReceive(exception, 1)) << m_trace->Take();
+    EXPECT_EQ("INP|123456|XY|-7", seen);
+    ASSERT_EQ(2u, wide->GetRowCount());
+    int32_t nOut = 0;
+    int16_t shOut = 0;
+    std::memcpy(&nOut, at(1, "N"), 4);
+    std::memcpy(&shOut, at(1, "S"), 2);
+    EXPECT_EQ("OUT", std::string(at(1, "A"), 3));
+    EXPECT_EQ(-2000000000, nOut);
+    EXPECT_EQ("ZW", std::string(at(1, "B"), 2));
+    EXPECT_EQ(32000, shOut);
 }
 
 TEST_F(CallTest, AbapExceptionReachesTheCaller)

@@ -221,9 +221,11 @@ TEST_F(DiscoveryTest, ClassifiesRowsAndFixesScalarLengths)
         {'E', "EV_FLOAT", "", 'F', 8},    {'x', "FAILED", "", ' ', 0},
         {'I', "IV_WHEN", "", 'd', 8},     {'I', "IV_ODD", "", 'Q', 2},
         {'E', "EV_SMALL", "", 's', 1},    {'I', "IV_TINY", "", 'b', 4},
+        {'I', "IV_SHORT_INT", "", 'I', 2}, {'E', "EV_SHORT_FLOAT", "", 'F', 4},
+        {'I', "IV_WIDE_INT", "", 'I', 10},
     };
     WQFSmartPointer<CBapiFunction> f(new CBapiFunction(m_hConnection, "Z_VX_KINDS"));
-    ASSERT_EQ(9, f->GetSParamCount());
+    ASSERT_EQ(12, f->GetSParamCount());
     EXPECT_EQ(1, f->GetExceptionCount());
     EXPECT_EQ(0, f->GetCParamCount());
     const struct {
@@ -237,16 +239,18 @@ TEST_F(DiscoveryTest, ClassifiesRowsAndFixesScalarLengths)
         {"IV_ODD", BTYPE_CHAR, 2, 0},
         // The small integers keep the size of their type whatever length is reported.
         {"EV_SMALL", BTYPE_INT2, 2, 1},  {"IV_TINY", BTYPE_INT1, 1, 0},
+        // An INT or FLOAT reported shorter than its type gets its type's size; a longer INT stays.
+        {"IV_SHORT_INT", BTYPE_INT, 4, 0}, {"EV_SHORT_FLOAT", BTYPE_FLOAT, 8, 1}, {"IV_WIDE_INT", BTYPE_INT, 10, 0},
     };
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(expected[i].name);
         EXPECT_STREQ(expected[i].name, f->GetSParams()[i].name);
         EXPECT_EQ(expected[i].nType, f->GetSParams()[i].nType);
         EXPECT_EQ(expected[i].nLength, f->GetSParams()[i].nLength);
         EXPECT_EQ(expected[i].nDirection, f->GetSParams()[i].nDirection);
     }
-    EXPECT_EQ(4, f->GetImportCount());
-    EXPECT_EQ(5, f->GetExportCount());
+    EXPECT_EQ(6, f->GetImportCount());
+    EXPECT_EQ(6, f->GetExportCount());
 }
 
 TEST_F(DiscoveryTest, DoubledFirstRowIsIgnored)

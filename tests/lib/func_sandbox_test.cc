@@ -177,6 +177,51 @@ TEST_P(CatalogueAgainstSandboxTest, AllTypesAgree)
     EXPECT_EQ(47, nCompared);
 }
 
+// Every record of the catalogue goes to the runtime at the length the library lays it out to: the
+// record type is installed, and the runtime sends each structure and table of every type without
+// refusing its length. The call names a module the sandbox does not have, so nothing runs there.
+TEST(CatalogueRecordsTest, RuntimeTakesEveryRecordAtItsLength)
+{
+    vxtest::TraceCapture::At(1);
+    SandboxPartner partner(false, "740");
+    ASSERT_NE(0u, partner.handle());
+    for (int type = 1; type <= 47; ++type) {
+        WQFSmartPointer<CBapiFunction> f = CreateFunctionClassFactory(static_cast<FunctionType>(type), partner.handle());
+        SCOPED_TRACE(f->GetFunctionName());
+        std::vector<RFC_PARAMETER> structures;
+        std::vector<RFC_TABLE> tables;
+        for (int i = 0; i < f->GetCParamCount(); ++i) {
+            const CParameter& cp = f->GetCParams()[i];
+            const CBapiComplex* record = ComplexOf(*f, cp);
+            ASSERT_NE(nullptr, record) << cp.name;
+            // Deliberate: TT_COMPTAB of DELIVERY_GET_INSTALLED_COMPS names two fields alike, which
+            // the runtime refuses to install; its rows travel as bytes.
+            if (std::string(cp.name) == "TT_COMPTAB") {
+                EXPECT_EQ(static_cast<unsigned>(CBapiComplex::TYPE_NOT_INSTALLED), record->GetTypeHandle());
+                continue;
+            }
+            EXPECT_NE(static_cast<unsigned>(CBapiComplex::TYPE_NOT_INSTALLED), record->GetTypeHandle()) << cp.name;
+            if (cp.nKind == 0) {
+                tables.emplace_back();
+                static_cast<const CBapiTable*>(record)->FillTableStruct(&tables.back());
+            } else {
+                structures.emplace_back();
+                static_cast<const CBapiStruct*>(record)->FillParamStruct(&structures.back());
+            }
+        }
+        structures.push_back(RFC_PARAMETER{});
+        tables.push_back(RFC_TABLE{});
+        const char* exception = nullptr;
+        const RFC_RC rc = RfcCallReceive(partner.handle(), "Z_VX_NOT_THERE", structures.data(), nullptr,
+                                         tables.data(), &exception);
+        RFC_ERROR_INFO_EX error;
+        RfcLastErrorEx(&error);
+        // Only the partner's answer: a record the runtime refused would not have left.
+        EXPECT_EQ(RFC_SYS_EXCEPTION, rc) << error.message;
+        EXPECT_STREQ("RFC_FUNCTION_NOT_FOUND", error.key) << error.message;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, CatalogueAgainstSandboxTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Unicode" : "NonUnicode";

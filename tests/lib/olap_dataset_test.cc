@@ -25,10 +25,9 @@ struct Family {
 };
 const Family kBapi = {"BAPI_MDDATASET", BAPI_MDDATASET_CREATE_OBJECT, BAPI_MDDATASET_GET_AXIS_INFO,
                       BAPI_MDDATASET_GET_AXIS_DATA, BAPI_MDDATASET_GET_CELL_DATA};
-// Both families share one engine and one set of datasets. RSR_MDX_GET_AXIS_INFO cannot be called
-// through the library yet: the client refuses its AXIS_INFO table, whose INT field of 10 bytes the
-// library and the runtime lay out differently ("row length differs from structure AXIS_INFO").
-const Family kRsr = {"RSR_MDX", RSR_MDX_CREATE_OBJECT, BAPI_MDDATASET_GET_AXIS_INFO, RSR_MDX_GET_AXIS_DATA,
+// Both families share one engine and one set of datasets. The AXIS_INFO rows of RSR_MDX_GET_AXIS_INFO
+// are 20 bytes: COORDINATES is an INT that reserves ten bytes, so the row ends in room after it.
+const Family kRsr = {"RSR_MDX", RSR_MDX_CREATE_OBJECT, RSR_MDX_GET_AXIS_INFO, RSR_MDX_GET_AXIS_DATA,
                      RSR_MDX_GET_CELL_DATA};
 
 // What a dataset holds, read back through the modules.
@@ -297,6 +296,9 @@ TEST_F(OlapDataset, BothFamiliesOfModulesGiveTheSameDataset)
                             "[0CALMONTH].[QUARTER].MEMBERS ON ROWS FROM " + std::string(kRevenue);
     Grid bapi = Read(h, Create(h, mdx, kBapi), kBapi);
     Grid rsr = Read(h, Create(h, mdx, kRsr), kRsr);
+    // Three categories by three measures on the columns, eight quarters on the rows.
+    EXPECT_EQ((std::vector<long long>{9, 8}), bapi.axisSizes);
+    EXPECT_EQ(bapi.axisSizes, rsr.axisSizes);
     EXPECT_EQ(bapi.tuples, rsr.tuples);
     EXPECT_EQ(bapi.values, rsr.values);
     EXPECT_EQ(bapi.formatted, rsr.formatted);

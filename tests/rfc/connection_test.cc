@@ -62,7 +62,8 @@ TEST(Logon, AcceptedRefusedAndDeferredWithoutLogonCheck) {
   } refused[] = {
       {"USER=ALICE PASSWD=wrong LCHECK=1", "RFC_LOGON_FAILURE", "name or password is incorrect"},
       {"USER=LOCKED PASSWD=x LCHECK=1", "RFC_LOGON_FAILURE", "user is locked"},
-      {"USER=ALICE PASSWD=secret SNC_MODE=1 SNC_PARTNERNAME=p:x", "RFC_SNC_UNAVAILABLE", "not available"},
+      // A partner without TLS: the open fails and never falls back to clear text.
+      {"USER=ALICE PASSWD=secret SNC_MODE=1 SNC_PARTNERNAME=p:CN=x", "RFC_SNC_UNAVAILABLE", "does not answer in TLS"},
       {"BOGUS=1 USER=ALICE PASSWD=secret", "RFC_CONNECT_STRING", "BOGUS"},
   };
   for (const Case& c : refused) {

@@ -43,6 +43,9 @@ TEST_P(NaturalLayout, OffsetsAndLengthFollowAlignment) {
   ASSERT_EQ(c.offsets.size(), layout->fields().size());
   for (std::size_t i = 0; i < c.offsets.size(); ++i) {
     EXPECT_EQ(c.offsets[i], layout->fields()[i].offset) << layout->fields()[i].name;
+    // A fixed-length value keeps its type's length whatever room it was given.
+    const uint32_t fixed = rfc::FixedLength(static_cast<FieldType>(c.fields[i].type));
+    EXPECT_EQ(fixed != 0 ? fixed : c.fields[i].length, layout->fields()[i].length) << layout->fields()[i].name;
   }
 }
 
@@ -65,7 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"characters only",
                    {{"A", RFCTYPE_CHAR, 30, 0}, {"B", RFCTYPE_NUM, 6, 0}, {"C", RFCTYPE_DATE, 8, 0},
                     {"D", RFCTYPE_TIME, 6, 0}, {"E", RFCTYPE_BYTE, 3, 0}},
-                   {0, 30, 36, 44, 50}, 53}),
+                   {0, 30, 36, 44, 50}, 53},
+        // Fixed-length values given more bytes keep the rest as room, before the next field and at
+        // the end of the record.
+        LayoutCase{"fixed types with room",
+                   {{"A", RFCTYPE_CHAR, 3, 0}, {"N", RFCTYPE_INT, 10, 0}, {"B", RFCTYPE_CHAR, 2, 0},
+                    {"D", RFCTYPE_DATE, 10, 0}, {"F", RFCTYPE_FLOAT, 8, 0}, {"M", RFCTYPE_INT, 9, 0}},
+                   {0, 4, 14, 16, 32, 40}, 56}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& ch : name) if (ch == ' ') ch = '_';

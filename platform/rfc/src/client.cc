@@ -29,6 +29,7 @@
 #include "socket.h"
 #include "wake_event.h"
 #include "table_stream.h"
+#include "tls_transport.h"
 #include "type_registry.h"
 #include "values.h"
 
@@ -153,13 +154,14 @@ class Connection {
     return Clock::now() + (params.reply_timeout > 0 ? std::chrono::seconds(params.reply_timeout)
                                                     : std::chrono::seconds(kDefaultReplyTimeout));
   }
-  const char* closedWhy() const {
+  std::string closedWhy() const {
     switch (closedHere.load()) {
       case LocalClose::kClose: return "closed by RfcClose";
       case LocalClose::kHardCancel: return "closed by a hard cancel";
       case LocalClose::kNone: break;
     }
-    return "the partner closed the connection";
+    const std::string alert = socket.tlsFailure();
+    return alert.empty() ? "the partner closed the connection" : "the partner ended TLS: " + alert;
   }
 
   void trace(const std::string& line) const {
@@ -747,6 +749,27 @@ std::optional<RFC_RC> CancelWhileWaiting(Connection& c, const char* op) {
   return RFC_CANCELED;
 }
 
+// SNC_MODE=1: TLS before the first byte of the protocol, or no connection at all.
+bool StartSecure(Connection& c, const std::string& host, const char* op) {
+  const ConnectParams& p = c.params;
+  rfc::net::TlsClientOptions tls;
+  tls.partnerName = !p.snc_partnername.empty() ? p.snc_partnername : host;
+  tls.trustFile = p.snc_trust;
+  tls.strongestOnly = p.snc_qop == kSncQopStrongest;
+  std::string error;
+  if (!p.snc_myname.empty() &&
+      !rfc::net::FindClientCertificate(p.snc_certdir, p.snc_myname, &tls.certificateFile, &tls.keyFile, &error)) {
+    Fail(ErrorKey::kSncUnavailable, op, error);
+    return false;
+  }
+  if (!rfc::net::StartClientTls(&c.socket, tls, Clock::now() + kConnectTimeout, &error)) {
+    c.socket.close();
+    Fail(ErrorKey::kSncUnavailable, op, "secure connection to " + c.target + " not made: " + error);
+    return false;
+  }
+  return true;
+}
+
 RFC_HANDLE Open(const char* text) {
   const char* op = "RfcOpenEx";
   if (text == nullptr) {
@@ -829,6 +852,7 @@ RFC_HANDLE Open(const char* text) {
     Fail(ErrorKey::kConnectFailed, op, error);
     return 0;
   }
+  if (p.snc_mode && !StartSecure(*c, host, op)) return 0;
   c->reader = std::make_unique<rfc::net::MessageReader>(&c->socket);
   if (c->handshake(op) != RFC_OK) return 0;
   // Without CODEPAGE= this side speaks the partner's code page: nothing is converted.

@@ -101,6 +101,8 @@ constexpr KeySpec kKeys[] = {
     {ConnectKey::kSncMyName, "SNC_MYNAME", Kind::kText, 0, 0, true, Text(&P::snc_myname), TraceForm::kPlain},
     {ConnectKey::kSncPartnerName, "SNC_PARTNERNAME", Kind::kText, 0, 0, true, Text(&P::snc_partnername),
      TraceForm::kPlain},
+    {ConnectKey::kSncTrust, "SNC_TRUST", Kind::kText, 0, 0, true, Text(&P::snc_trust), TraceForm::kPlain},
+    {ConnectKey::kSncCertDir, "SNC_CERTDIR", Kind::kText, 0, 0, true, Text(&P::snc_certdir), TraceForm::kPlain},
     {ConnectKey::kReplyTimeout, "REPLY_TIMEOUT", Kind::kNumber, 1, 604800, true, Number(&P::reply_timeout),
      TraceForm::kPlain},
 };
@@ -504,8 +506,22 @@ bool PrepareConnectParams(std::string_view text, ConnectParams* params, std::str
   if (!parsed.dest.empty() && !ApplyDestination(&parsed, IniFilePath(), error)) return false;
   step = ConnectStep::kSecurity;
   if (parsed.snc_mode) {
-    *error = "SNC_MODE=1: secure network connections are not available in this runtime; the connection is not opened";
-    return false;
+    const int qop = parsed.snc_qop;
+    if (qop != 0 && (qop < 1 || (qop > 3 && qop < kSncQopDefault))) {
+      *error = "SNC_QOP=" + std::to_string(qop) + " is no protection level: use 1, 2, 3, 8 or 9";
+      return false;
+    }
+    if (parsed.snc_trust.empty()) {
+      if (const char* env = std::getenv("VXRFC_SNC_TRUST"); env != nullptr) parsed.snc_trust = env;
+    }
+    if (parsed.snc_certdir.empty()) {
+      if (const char* env = std::getenv("VXRFC_SNC_CERTDIR"); env != nullptr) parsed.snc_certdir = env;
+    }
+    if (!parsed.snc_myname.empty() && parsed.snc_certdir.empty()) {
+      *error = "SNC_MYNAME " + parsed.snc_myname +
+               " needs SNC_CERTDIR (or VXRFC_SNC_CERTDIR), the folder of its certificate";
+      return false;
+    }
   }
   step = ConnectStep::kTarget;
   if (!CheckTarget(parsed, error)) return false;

@@ -50,6 +50,8 @@ enum class ConnectKey {
   kSncLib,
   kSncMyName,
   kSncPartnerName,
+  kSncTrust,
+  kSncCertDir,
   kReplyTimeout,
   kCount
 };
@@ -115,6 +117,8 @@ struct ConnectParams {
   std::string snc_lib;
   std::string snc_myname;
   std::string snc_partnername;
+  std::string snc_trust;    // PEM file of trust anchors; empty: $VXRFC_SNC_TRUST, else the system's
+  std::string snc_certdir;  // folder SNC_MYNAME's certificate is taken from; empty: $VXRFC_SNC_CERTDIR
 
   // Which keys were given (by the string or the destination), so that an empty value can be
   // told from a missing key (MYSAPSSO2= with an empty ticket).
@@ -139,17 +143,23 @@ std::string IniFilePath();
 enum class ConnectStep {
   kParse,        // the string itself
   kDestination,  // DEST and its ini file
-  kSecurity,     // SNC_MODE=1, which this runtime cannot honour
+  kSecurity,     // the SNC_ keys of a secure connection
   kTarget,       // no partner named
 };
 
-// Everything RfcOpenEx does before it connects: parse, resolve DEST, refuse SNC_MODE=1, check
+// Everything RfcOpenEx does before it connects: parse, resolve DEST, check the SNC_ keys, check
 // the target. On failure *failed (when given) names the step.
 [[nodiscard]] bool PrepareConnectParams(std::string_view text, ConnectParams* params, std::string* error,
                                         ConnectStep* failed = nullptr);
 
 // The parameters as a connect string for traces, with PASSWD and MYSAPSSO2 masked.
 std::string DescribeForTrace(const ConnectParams& params);
+
+// The protection levels of SNC_QOP: 1 authentication, 2 integrity, 3 privacy, 8 the default,
+// 9 the strongest. TLS encrypts at every level; 9 restricts it to the 256-bit cipher suites.
+// SNC_QOP=0 (or none) means 8.
+constexpr int kSncQopDefault = 8;
+constexpr int kSncQopStrongest = 9;
 
 // The ports of system number NN: the gateway (and application server) at 3300 + NN, the message
 // server at 3600 + NN, the dispatcher at 3200 + NN.

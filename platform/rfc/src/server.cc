@@ -20,6 +20,7 @@
 #include "server_session.h"
 #include "table_stream.h"
 #include "socket.h"
+#include "tls_transport.h"
 #include "values.h"
 #include "wire_coding.h"
 
@@ -370,6 +371,7 @@ struct VXRFC_HIDDEN Server::Impl {
   std::thread reaperThread;
   bool reaperStop = false;
   std::unique_ptr<ConnectionLimits> limits;
+  std::shared_ptr<net::TlsServerContext> tls;  // null: clear connections only
 
   void trace(const std::string& line) const {
     if (options.trace) options.trace(line);
@@ -398,6 +400,7 @@ struct VXRFC_HIDDEN Server::Impl::Connection final : CancelWatch {
   std::string sessionId;
   bool compress = false;
   Clock::time_point handshakeDeadline;
+  std::string peerCertificate;  // the verified client certificate's subject
 
   std::mutex writeMutex;
   wire::FramedMessage framed;  // under writeMutex
@@ -475,6 +478,7 @@ struct VXRFC_HIDDEN Server::Impl::Connection final : CancelWatch {
     const auto idle = server->options.idleTimeout;
     return idle.count() > 0 ? Clock::now() + idle : Clock::time_point::max();
   }
+  bool secure();
   bool handshake(net::MessageReader& reader);
   bool logon(net::MessageReader& reader);
   bool startCall(net::MessageReader& reader, std::string_view body);
@@ -488,7 +492,7 @@ void Server::Impl::Connection::run() {
   this->reader = &reader;
   // Until the peer has logged on it may send small single frames only.
   reader.setLimits(net::kBeforeLogon);
-  if (handshake(reader) && logon(reader)) {
+  if (secure() && handshake(reader) && logon(reader)) {
     reader.setLimits(net::FrameLimits{wire::kMaxFramePayload, true, compress});
     serve(reader);
   }
@@ -589,6 +593,19 @@ void Server::Impl::Connection::check(std::chrono::milliseconds wait) {
   }
 }
 
+// TLS when the peer opens with a handshake; false when that handshake fails.
+bool Server::Impl::Connection::secure() {
+  if (!server->tls || !net::LooksLikeTls(socket, handshakeDeadline)) return true;
+  std::string error;
+  if (!net::StartServerTls(&socket, *server->tls, handshakeDeadline, &peerCertificate, &error)) {
+    server->trace("connection " + session.peer + ": " + error);
+    return false;
+  }
+  server->trace("connection " + session.peer + " secured" +
+                (peerCertificate.empty() ? std::string() : " with the certificate of " + peerCertificate));
+  return true;
+}
+
 bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
   MessageType type;
   std::string_view body;
@@ -609,6 +626,11 @@ bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
                                                std::to_string(hello.maxVersion) + " not supported; this server speaks " +
                                                std::to_string(wire::kProtocolVersion)};
     send(MessageType::kError, wire::Encode(e));
+    return false;
+  }
+  if (server->options.tls.required && !socket.tls()) {
+    // Before the caller sends its password in the clear.
+    fail(vxrfc::ErrorKey::kLogonFailure, "this system accepts secure connections only: connect with SNC_MODE=1");
     return false;
   }
   const SystemAttributes& a = server->options.attributes;
@@ -657,6 +679,8 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
   req.language = m.language;
   req.peer = session.peer;
   req.wantsTicket = m.wantsTicket;
+  req.secure = socket.tls();
+  req.peerCertificate = peerCertificate;
   const ServerOptions& o = server->options;
   LogonDecision d;
   const bool byTicket = !req.ticket.empty();
@@ -704,7 +728,7 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
     fail(vxrfc::ErrorKey::kLimit, slotError);
     return false;
   }
-  session.user = byTicket ? wire::ToUpper(d.user) : req.user;
+  session.user = !d.user.empty() ? wire::ToUpper(d.user) : req.user;
   session.client = byTicket && !d.client.empty() ? d.client : req.client;
   session.language = req.language;
   ack.outcome = wire::LogonOutcome::kAccepted;
@@ -714,7 +738,7 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
   if (req.wantsTicket && o.onIssueTicket)
     ack.ticket = Guarded<std::string>(tracer(), "ticket issue", std::string(), [&] { return o.onIssueTicket(session); });
   std::fill(req.password.begin(), req.password.end(), '\0');
-  server->trace("logon of " + session.user + " client " + session.client + (byTicket ? " by ticket" : "") + " accepted");
+  server->trace("logon of " + session.user + " client " + session.client + (byTicket ? " by ticket" : !d.user.empty() ? " by certificate" : "") + " accepted");
   return send(MessageType::kLogonAck, wire::Encode(ack));
 }
 
@@ -1030,8 +1054,20 @@ void Server::start() {
   std::string error;
   impl_->listener = net::Listener::Listen(impl_->options.address, impl_->options.port, &error);
   if (!impl_->listener.valid()) throw std::runtime_error(error);
-  impl_->stopping = false;
   const ServerOptions& o = impl_->options;
+  impl_->tls.reset();
+  if (!o.tls.certificateFile.empty()) {
+    net::TlsServerOptions t{o.tls.certificateFile, o.tls.keyFile, o.tls.clientCaFile};
+    impl_->tls = net::TlsServerContext::Create(t, &error);
+    if (!impl_->tls) {
+      impl_->listener.close();
+      throw std::runtime_error(error);
+    }
+  } else if (o.tls.required || !o.tls.clientCaFile.empty()) {
+    impl_->listener.close();
+    throw std::runtime_error("TLS settings without a server certificate");
+  }
+  impl_->stopping = false;
   impl_->limits = std::make_unique<ConnectionLimits>(
       SlotLimits{o.maxPendingConnections, o.maxConnections, o.maxConnectionsPerPeer});
   impl_->reaperStop = false;
@@ -1057,6 +1093,8 @@ size_t Server::connectionCount() const {
   for (const auto& c : impl_->connections) n += c->done ? 0 : 1;
   return n;
 }
+
+std::string CanonicalSubject(std::string_view name) { return net::CanonicalName(name); }
 
 // ---- message server ---------------------------------------------------------------------------
 

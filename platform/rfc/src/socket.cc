@@ -1,5 +1,7 @@
 #include "socket.h"
 
+#include "tls_transport_io.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -24,18 +26,30 @@ int RemainingMs(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
+// False when nothing arrived within ms (-1: no limit); an error counts as readable, for the read
+// to report.
+bool Readable(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  int rc;
+  do {
+    rc = ::poll(&p, 1, ms);
+  } while (rc < 0 && errno == EINTR);
+  return rc != 0;
+}
 }  // namespace
 
 Socket& Socket::operator=(Socket&& o) noexcept {
   if (this != &o) {
     close();
     fd_ = o.fd_;
+    tls_ = std::move(o.tls_);
     o.fd_ = -1;
   }
   return *this;
 }
 
 void Socket::close() {
+  tls_.reset();
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -108,6 +122,7 @@ Socket Socket::Connect(const std::string& host, uint16_t port, std::chrono::mill
 }
 
 bool Socket::sendAll(std::string_view data, std::string* error) {
+  if (tls_) return TlsSendAll(*tls_, fd_, data, error);
   while (!data.empty()) {
     const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
     if (n < 0) {
@@ -121,6 +136,7 @@ bool Socket::sendAll(std::string_view data, std::string* error) {
 }
 
 bool Socket::sendPair(std::string_view a, std::string_view b, std::string* error) {
+  if (tls_) return TlsSendAll(*tls_, fd_, std::string(a) + std::string(b), error);
   size_t sent = 0;
   const size_t total = a.size() + b.size();
   while (sent < total) {
@@ -175,6 +191,7 @@ bool Socket::sendAll(const std::string_view* parts, size_t count, std::string* e
 }
 
 bool Socket::waitReadable(std::chrono::milliseconds timeout) const {
+  if (pending()) return true;
   pollfd p{fd_, POLLIN, 0};
   int rc;
   do {
@@ -184,6 +201,7 @@ bool Socket::waitReadable(std::chrono::milliseconds timeout) const {
 }
 
 long Socket::readSome(char* buf, size_t n) {
+  if (tls_) return TlsRead(*tls_, fd_, buf, n);
   for (;;) {
     const ssize_t r = ::recv(fd_, buf, n, 0);
     if (r < 0 && errno == EINTR) continue;
@@ -342,15 +360,18 @@ ReadStatus FrameReader::next(wire::FrameHeader* header, std::string_view* payloa
       end_ = have;
     }
     const int wait = RemainingMs(deadline);
-    if (wait >= 0) {
-      pollfd p{socket_->fd(), POLLIN, 0};
-      int rc;
-      do {
-        rc = ::poll(&p, 1, wait);
-      } while (rc < 0 && errno == EINTR);
-      if (rc == 0) return ReadStatus::kTimeout;
+    long n;
+    if (socket_->tls()) {
+      // TLS reads do not block: try first, wait for the socket only when nothing is decrypted.
+      n = socket_->readSome(buffer_.data() + end_, buffer_.size() - end_);
+      if (n < 0 && errno == EAGAIN) {
+        if (!Readable(socket_->fd(), wait)) return ReadStatus::kTimeout;
+        continue;
+      }
+    } else {
+      if (wait >= 0 && !Readable(socket_->fd(), wait)) return ReadStatus::kTimeout;
+      n = socket_->readSome(buffer_.data() + end_, buffer_.size() - end_);
     }
-    const long n = socket_->readSome(buffer_.data() + end_, buffer_.size() - end_);
     if (n == 0) return ReadStatus::kClosed;
     if (n < 0) {
       if (errno == ECONNRESET || errno == EPIPE || errno == ENOTCONN || errno == EBADF) return ReadStatus::kClosed;

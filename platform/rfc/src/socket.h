@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,12 +15,14 @@ namespace rfc::net {
 
 using Clock = std::chrono::steady_clock;
 
+struct TlsLink;  // tls_transport.cc
+
 class Socket {
  public:
   Socket() = default;
   explicit Socket(int fd) : fd_(fd) {}
   ~Socket() { close(); }
-  Socket(Socket&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  Socket(Socket&& o) noexcept : fd_(o.fd_), tls_(std::move(o.tls_)) { o.fd_ = -1; }
   Socket& operator=(Socket&& o) noexcept;
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
@@ -50,8 +53,17 @@ class Socket {
 
   static void ConfigureStream(int fd);
 
+  // TLS, once started (see tls_transport.h), carries every read and write.
+  void attachTls(std::shared_ptr<TlsLink> link) { tls_ = std::move(link); }
+  bool tls() const { return tls_ != nullptr; }
+  // Bytes TLS holds already (taken from the socket), so that a read needs no wait for the socket.
+  bool pending() const;
+  // Why the last TLS read failed ("tlsv13 alert certificate required"); empty when none did.
+  std::string tlsFailure() const;
+
  private:
   int fd_ = -1;
+  std::shared_ptr<TlsLink> tls_;
 };
 
 class Listener {

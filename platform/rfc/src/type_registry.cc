@@ -1,6 +1,7 @@
 // Installing structures: the caller's element list checked and laid out, and the registry.
 #include "type_registry.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "ascii.h"
@@ -16,7 +17,8 @@ std::string CheckElement(const RFC_TYPE_ELEMENT& element, std::size_t index) {
     return where + ": name must have 1 to " + std::to_string(RFC_FIELD_NAME_MAX) + " characters";
   if (!rfc::IsFieldTypeCode(element.type)) return where + ": invalid type " + std::to_string(element.type);
   const auto type = static_cast<rfc::FieldType>(element.type);
-  if (const uint32_t fixed = rfc::FixedLength(type); fixed != 0 && element.length != fixed)
+  // A longer length than the type's own reserves room after the value; a shorter one cannot hold it.
+  if (const uint32_t fixed = rfc::FixedLength(type); fixed != 0 && element.length < fixed)
     return where + ": type " + std::to_string(element.type) + " has length " + std::to_string(fixed) + ", not " +
            std::to_string(element.length);
   if (element.length == 0 || element.length > rfc::kMaxRecordLength)
@@ -42,6 +44,10 @@ bool LayoutOfElements(std::string_view name, const RFC_TYPE_ELEMENT* elements, u
   std::vector<rfc::Field> fields;
   fields.reserve(entries);
   std::unordered_set<std::string> names;
+  // Natural layout, in which every field takes the length it is given: a field of a fixed-length
+  // type keeps its type's length and the rest of what it was given stays room before the next.
+  uint64_t offset = 0;
+  uint32_t maxAlign = 1;
   for (unsigned i = 0; i < entries; ++i) {
     const RFC_TYPE_ELEMENT& element = elements[i];
     if (std::string why = CheckElement(element, i); !why.empty()) {
@@ -54,16 +60,24 @@ bool LayoutOfElements(std::string_view name, const RFC_TYPE_ELEMENT* elements, u
       *error = "structure " + structure + ": field " + upper + " given twice";
       return false;
     }
-    fields.push_back(rfc::Field{std::move(upper), static_cast<rfc::FieldType>(element.type), 0, element.length,
-                                element.decimals});
+    const auto type = static_cast<rfc::FieldType>(element.type);
+    const uint32_t align = rfc::NaturalAlignment(type);
+    maxAlign = std::max(maxAlign, align);
+    offset = (offset + align - 1) / align * align;
+    const uint32_t fixed = rfc::FixedLength(type);
+    // Beyond the limit the record is refused below; the offset only has to stay beyond it.
+    fields.push_back(rfc::Field{std::move(upper), type,
+                                static_cast<uint32_t>(std::min<uint64_t>(offset, rfc::kMaxRecordLength)),
+                                fixed != 0 ? fixed : element.length, element.decimals});
+    offset += element.length;
   }
+  const uint64_t length = (offset + maxAlign - 1) / maxAlign * maxAlign;
   // Every field passed its checks: only the record's length can still be refused.
-  std::string why;
-  if (!rfc::Layout::MakeNatural(structure, std::move(fields), layout, &why)) {
+  if (length > rfc::kMaxRecordLength) {
     *error = "structure " + structure + " is longer than " + std::to_string(rfc::kMaxRecordLength) + " bytes";
     return false;
   }
-  return true;
+  return rfc::Layout::Make(structure, std::move(fields), static_cast<uint32_t>(length), layout, error);
 }
 
 TypeRegistry& TypeRegistry::Instance() {

@@ -24,7 +24,8 @@ constexpr RFC_TYPEHANDLE kFirstStructureHandle = 1024;
 // cannot exhaust memory through installs.
 constexpr std::size_t kMaxStructures = 1 << 20;
 
-// Checks the elements of a structure and lays them out by natural alignment. On failure returns
+// Checks the elements of a structure and lays them out by natural alignment; a fixed-length
+// field given more than its type's length reserves the rest as room after it. On failure returns
 // false with a message naming the structure and the offending field.
 [[nodiscard]] bool LayoutOfElements(std::string_view name, const RFC_TYPE_ELEMENT* elements, unsigned entries,
                                     rfc::Layout* layout, std::string* error);

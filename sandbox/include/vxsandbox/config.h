@@ -6,10 +6,22 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
 namespace vxsandbox {
+
+// TLS for the sandbox's connections ("tls" in the file); no certificate: clear connections only.
+struct SandboxTls {
+  std::filesystem::path certificate;  // PEM, resolved against the configuration file's folder
+  std::filesystem::path key;          // unencrypted PEM key, readable by its owner only
+  std::filesystem::path clientCa;     // demand client certificates issued by these; empty: none
+  bool required = false;              // refuse clear connections
+  // Client certificate subjects (in rfc::CanonicalSubject form) and the user each logs on as
+  // without a password.
+  std::map<std::string, std::string> certificateUsers;
+};
 
 struct SandboxConfig {
   std::filesystem::path file;        // the file it was read from
@@ -33,6 +45,7 @@ struct SandboxConfig {
   int logonFailuresBeforeLock = 5;
   std::chrono::seconds logonUserLockMax{30};
   bool persistPasswords = false;     // password changes rewrite the users file (else memory only)
+  SandboxTls tls;
 
   // Reads and checks a configuration file; throws LoadError naming every bad member.
   static SandboxConfig Load(const std::filesystem::path& file);

@@ -91,6 +91,8 @@ class Sandbox {
   void RegisterFunctions();
   rfc::LogonDecision Logon(const rfc::LogonRequest& request) const;
   rfc::LogonDecision TicketLogon(const rfc::LogonRequest& request) const;
+  rfc::LogonDecision CertificateLogon(const std::string& client, const std::string& user, const std::string& mapped,
+                                      const std::string& subject) const;
   rfc::LogonDecision LogonPasswordChange(const rfc::LogonRequest& request, std::string_view newPassword);
   void NoteCall(const rfc::CallContext& call);
 

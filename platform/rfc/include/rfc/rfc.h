@@ -128,11 +128,13 @@ typedef struct {
 
 /* One field of a structure to install. The offset is not given: RfcInstallStructure lays the
  * fields out in order by natural alignment (INT2 on 2, INT on 4, FLOAT on 8, everything else
- * on 1 byte) and rounds the record length up to the largest alignment used. */
+ * on 1 byte), each taking the length it is given, and rounds the record length up to the
+ * largest alignment used. */
 typedef struct {
   const char* name;    /* field name, at most RFC_FIELD_NAME_MAX bytes */
   RFC_TYPEHANDLE type; /* RFCTYPE_CHAR .. RFCTYPE_INT1 */
-  unsigned length;     /* bytes; INT, INT2, INT1, FLOAT, DATE, TIME must have their fixed length */
+  unsigned length;     /* bytes; INT, INT2, INT1, FLOAT, DATE, TIME at least their fixed length:
+                          the value keeps that length and any more is room after it */
   unsigned decimals;   /* BCD: at most 2 * length - 1 */
 } RFC_TYPE_ELEMENT;
 

@@ -156,6 +156,11 @@ struct LogonRequest {
   std::string language;
   std::string peer;
   bool wantsTicket = false;  // GETSSO2=1
+  bool secure = false;       // the connection is TLS
+  // The subject of the client certificate TLS verified ("CN=alice, O=Example", in the
+  // certificate's order); empty without one. A decision may accept it in place of a password
+  // and name the user it stands for.
+  std::string peerCertificate;
 };
 
 struct LogonDecision {
@@ -167,7 +172,7 @@ struct LogonDecision {
   };
   Outcome outcome = Outcome::kRefuse;
   std::string message;  // shown to the caller on refusal
-  // On acceptance of a ticket logon: the identity the ticket carries.
+  // On acceptance of a ticket (or certificate) logon: the identity it carries.
   std::string user;
   std::string client;
 
@@ -188,10 +193,20 @@ struct SystemAttributes {
   int bytesPerChar = 1;               // 2 for a Unicode system
 };
 
+// TLS 1.3 for the server's connections. A connection whose first bytes open a TLS handshake is
+// secured (within the handshake timeout); any other is clear, unless required.
+struct TlsServerSettings {
+  std::string certificateFile;  // PEM, the server's certificate first; empty: no TLS
+  std::string keyFile;          // its unencrypted PEM private key, readable by its owner only
+  std::string clientCaFile;     // demand client certificates issued by these CAs; empty: none
+  bool required = false;        // refuse clear connections before their logon
+};
+
 struct ServerOptions {
   std::string address = "127.0.0.1";
   uint16_t port = 0;  // 0: an ephemeral port, see Server::port()
   SystemAttributes attributes;
+  TlsServerSettings tls;
 
   // Decides a user and password logon (request.ticket empty). Unset: every logon is refused.
   std::function<LogonDecision(const LogonRequest&)> onLogon;
@@ -243,7 +258,8 @@ class RFC_SERVER_API Server {
   using Resolver = std::function<bool(std::string_view name, FunctionInterface* iface, Handler* handler)>;
   void setResolver(Resolver resolver);
 
-  // Binds and listens; throws std::runtime_error naming address and port on failure.
+  // Binds and listens; throws std::runtime_error naming address and port, or the TLS file that
+  // does not load, on failure.
   void start();
   uint16_t port() const;  // the bound port once started
   // Closes the listener and every connection (running handlers see their token cancelled)
@@ -257,6 +273,11 @@ class RFC_SERVER_API Server {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// A distinguished name ("CN=alice, O=Example", optionally behind "p:") in the form mappings of
+// client certificates compare it: attribute types in upper case, attributes sorted, ", " between
+// them. Empty when the text is no distinguished name.
+RFC_SERVER_API std::string CanonicalSubject(std::string_view name);
 
 // Answers which application server serves a system (R3NAME) and logon group (GROUP).
 class RFC_SERVER_API MessageServer {
