@@ -149,6 +149,32 @@ TEST(FrameReader, GrowsWithWhatArrivedAndShrinksBack) {
   EXPECT_EQ(reader.capacity(), initial);
 }
 
+// Long waits block in the read under a receive timeout that stays on the socket: a deadline still
+// ends the wait at its time, a frame mid-wait comes out at once, and a later wait without a
+// deadline is not cut short by the timeout left behind.
+TEST(FrameReader, LongWaitsKeepTheirDeadlines) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  Socket ours(fds[0]), theirs(fds[1]);
+  rfc::net::FrameReader reader(&ours);
+  std::string error;
+  FrameHeader header;
+  std::string_view payload;
+  const auto t0 = Clock::now();
+  EXPECT_EQ(reader.next(&header, &payload, t0 + std::chrono::milliseconds(300), &error), ReadStatus::kTimeout);
+  EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(299));  // waits are counted in whole milliseconds
+  const std::string frame = Header(MessageType::kReply, 0, 3) + "abc";
+  for (const auto deadline : {Clock::now() + std::chrono::seconds(10), Clock::time_point::max()}) {
+    std::thread writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      theirs.sendAll(frame, &error);
+    });
+    ASSERT_EQ(reader.next(&header, &payload, deadline, &error), ReadStatus::kFrame) << error;
+    writer.join();
+    EXPECT_EQ(payload, "abc");
+  }
+}
+
 // Before logon only small single frames are taken; each stranger is answered at once and the
 // server's memory stays put however much they announce.
 TEST(StrangerSockets, MemoryBoundedBeforeLogon) {

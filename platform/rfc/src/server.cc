@@ -509,7 +509,7 @@ void Server::Impl::Connection::serve(net::MessageReader& reader) {
     std::string_view body;
     // The buffers a large message made grow are kept while messages keep coming, and given
     // back once the connection pauses.
-    if (reader.capacity() > net::FrameReader::kInitialBuffer && !reader.buffered() && !reader.poll(kKeepBuffers))
+    if (reader.grown() && !reader.buffered() && !reader.poll(kKeepBuffers))
       reader.shrink();
     const ReadStatus st = reader.next(&type, &body, idleDeadline(), &error);
     if (st == ReadStatus::kTimeout) {

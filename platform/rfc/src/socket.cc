@@ -42,6 +42,7 @@ Socket& Socket::operator=(Socket&& o) noexcept {
   if (this != &o) {
     close();
     fd_ = o.fd_;
+    readTimeoutMs_ = o.readTimeoutMs_;
     tls_ = std::move(o.tls_);
     o.fd_ = -1;
   }
@@ -218,6 +219,43 @@ long Socket::readSome(char* buf, size_t n) {
   }
 }
 
+long Socket::readWithin(char* buf, size_t n, int ms) {
+  // A long wait blocks in the read itself under a receive timeout of at most half of it, one
+  // system call instead of a poll and a read; the rest is waited by the caller's next read. The
+  // timeout stays set, so a steady deadline costs nothing more.
+  constexpr int kTimedRead = 50;
+  int flags = 0;
+  if (ms == 0) {
+    flags = MSG_DONTWAIT;
+  } else if (ms > 0 && ms < kTimedRead) {
+    if (!Readable(fd_, ms)) {
+      errno = EAGAIN;
+      return -1;
+    }
+  } else if (ms > 0 && (readTimeoutMs_ == 0 || readTimeoutMs_ > ms)) {
+    const int half = ms / 2;
+    timeval tv{half / 1000, (half % 1000) * 1000};
+    if (setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0) {
+      readTimeoutMs_ = half;
+    } else if (!Readable(fd_, ms)) {
+      errno = EAGAIN;
+      return -1;
+    }
+  }
+  for (;;) {
+    const ssize_t r = ::recv(fd_, buf, n, flags);
+    if (r >= 0) return static_cast<long>(r);
+    if (errno == EINTR) {
+      if (ms < 0) continue;
+      errno = EAGAIN;  // the caller waits again for what is left
+      return -1;
+    }
+    if (errno == EWOULDBLOCK) errno = EAGAIN;
+    if (errno == EAGAIN && ms < 0) continue;  // a receive timeout left from an earlier wait
+    return -1;
+  }
+}
+
 std::string Socket::peerName() const {
   sockaddr_storage ss{};
   socklen_t len = sizeof ss;
@@ -378,8 +416,11 @@ ReadStatus FrameReader::next(wire::FrameHeader* header, std::string_view* payloa
         continue;
       }
     } else {
-      if (wait >= 0 && !Readable(socket_->fd(), wait)) return ReadStatus::kTimeout;
-      n = socket_->readSome(buffer_.data() + end_, buffer_.size() - end_);
+      n = socket_->readWithin(buffer_.data() + end_, buffer_.size() - end_, wait);
+      if (n < 0 && errno == EAGAIN) {
+        if (wait == 0) return ReadStatus::kTimeout;
+        continue;
+      }
     }
     if (n == 0) return ReadStatus::kClosed;
     if (n < 0) {

@@ -22,7 +22,9 @@ class Socket {
   Socket() = default;
   explicit Socket(int fd) : fd_(fd) {}
   ~Socket() { close(); }
-  Socket(Socket&& o) noexcept : fd_(o.fd_), tls_(std::move(o.tls_)) { o.fd_ = -1; }
+  Socket(Socket&& o) noexcept : fd_(o.fd_), readTimeoutMs_(o.readTimeoutMs_), tls_(std::move(o.tls_)) {
+    o.fd_ = -1;
+  }
   Socket& operator=(Socket&& o) noexcept;
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
@@ -48,6 +50,9 @@ class Socket {
   bool waitReadable(std::chrono::milliseconds timeout) const;
   // One read of up to n bytes; 0 at end of stream, -1 on error.
   long readSome(char* buf, size_t n);
+  // One read without TLS that waits about ms at most (0: not at all, -1: no limit); -1 with errno
+  // EAGAIN when nothing came in time, which may be before ms when the wait is long.
+  long readWithin(char* buf, size_t n, int ms);
 
   std::string peerName() const;
 
@@ -63,6 +68,7 @@ class Socket {
 
  private:
   int fd_ = -1;
+  int readTimeoutMs_ = 0;  // the receive timeout set on the descriptor; 0: none
   std::shared_ptr<TlsLink> tls_;
 };
 
@@ -152,6 +158,10 @@ class MessageReader {
   // Gives back the memory of a large message once it has been handled.
   void shrink();
   size_t capacity() const { return frames_.capacity() + assembler_.capacity(); }
+  // True when a large message left more memory than an idle reader holds.
+  bool grown() const {
+    return frames_.capacity() > FrameReader::kInitialBuffer || assembler_.capacity() > 2 * std::string().capacity();
+  }
 
  private:
   FrameReader frames_;
