@@ -136,7 +136,7 @@ bool Socket::sendAll(std::string_view data, std::string* error) {
 }
 
 bool Socket::sendPair(std::string_view a, std::string_view b, std::string* error) {
-  if (tls_) return TlsSendAll(*tls_, fd_, std::string(a) + std::string(b), error);
+  if (tls_) return TlsSendPair(*tls_, fd_, a, b, error);
   size_t sent = 0;
   const size_t total = a.size() + b.size();
   while (sent < total) {
