@@ -148,8 +148,9 @@ int main(int argc, char** argv) {
       "table receive rate (" + std::to_string(rows) + " rows of " + std::to_string(kRowLength) + " bytes)";
   vxbench::PrintFigureLine(figure.c_str(), rfcRate, rawRate, "MB/s", 0);
   vxbench::PrintFigureLine("peak resident memory", peakMb, bytes / 1e6, "MB", 0);
-  const std::string fresh = "table receive rate (" + std::to_string(rows) + " rows of " + std::to_string(kRowLength) +
-                            " bytes; baseline: raw TCP into fresh memory of the table's size)";
-  vxbench::PrintFigureLine(fresh.c_str(), rfcRate, freshRate, "MB/s", 0);
+  const std::string freshFigure = "table receive rate (" + std::to_string(rows) + " rows of " +
+                                  std::to_string(kRowLength) +
+                                  " bytes; baseline: raw TCP into fresh memory of the table's size)";
+  vxbench::PrintFigureLine(freshFigure.c_str(), rfcRate, freshRate, "MB/s", 0);
   return 0;
 }

@@ -24,6 +24,15 @@ constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether name, upper-cased, is upper (already in upper case), without making the copy.
+constexpr bool MatchesUpper(std::string_view upper, std::string_view name) {
+  if (upper.size() != name.size()) return false;
+  for (size_t i = 0; i < upper.size(); ++i) {
+    if (upper[i] != AsciiUpper(name[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace rfc
 
 #endif  // VXRFC_SRC_ASCII_H

@@ -191,14 +191,17 @@ class Connection {
     return Fail(ErrorKey::kProtocol, operation, "malformed reply from " + target + ": " + why);
   }
 
-  bool send(MessageType type, const std::string& body, std::string* error) {
-    std::string frame;
-    if (!rfc::wire::AppendMessage(&frame, type, body, compress)) {
+  bool send(MessageType type, std::string_view body, std::string* error) {
+    if (!framed.build(type, body, compress)) {
       *error = "message too large";
       return false;
     }
-    return socket.sendAll(frame, error);
+    return socket.sendAll(framed.parts(), framed.count(), error);
   }
+
+  // Kept from call to call, so that a large call reuses their memory.
+  std::string sendBody;
+  rfc::wire::FramedMessage framed;
 
   // Reads the next message; failures are turned into the error record and RFC codes.
   RFC_RC read(const char* operation, MessageType* type, std::string_view* body, Clock::time_point deadline) {
@@ -408,9 +411,11 @@ RFC_RC BuildValues(Connection& c, const RFC_PARAMETER* list, std::vector<rfc::wi
     if (p->type == RFCTYPE_STRING) {
       v.kind = rfc::wire::ValueKind::kString;
       const char* text = p->addr != nullptr ? *static_cast<char* const*>(p->addr) : nullptr;
-      v.data = text != nullptr ? text : "";
-      if (c.outbound && c.outbound->active()) v.data = c.outbound->convert(v.data);
-      if (v.data.size() > rfc::wire::kMaxMessageSize / 2)
+      // The caller's text goes out from its own buffer unless it is converted.
+      const std::string_view view = text != nullptr ? std::string_view(text) : std::string_view();
+      if (c.outbound && c.outbound->active()) v.data = c.outbound->convert(view);
+      else v.borrow(view);
+      if (v.bytes().size() > rfc::wire::kMaxMessageSize / 2)
         return Fail(ErrorKey::kLimit, "RfcCall", "string parameter " + v.name + " is too large");
     } else if (rfc::wire::IsScalarTypeCode(p->type)) {
       v.kind = rfc::wire::ValueKind::kScalar;
@@ -457,17 +462,20 @@ bool TakeValue(Connection& c, const rfc::wire::WireValue& v, RFC_PARAMETER* p, s
   if (p->type == RFCTYPE_STRING) {
     if (p->addr == nullptr) return true;
     std::string text;
-    if (v.kind == rfc::wire::ValueKind::kString) text = cp && cp->active() ? cp->convert(v.data) : v.data;
+    std::string_view bytes;
+    if (v.kind == rfc::wire::ValueKind::kString && !(cp && cp->active())) bytes = v.bytes();
+    else if (v.kind == rfc::wire::ValueKind::kString) text = cp->convert(v.bytes());
     else if (v.kind == rfc::wire::ValueKind::kScalar && cp && cp->active() && v.field.type == rfc::FieldType::kChar)
       text = cp->convertText(v.data.data(), v.data.size());
     else if (v.kind == rfc::wire::ValueKind::kScalar) text = rfc::FieldRef(v.field, const_cast<char*>(v.data.data())).text();
     else text = v.data;
-    unsigned char* s = RfcAllocString(text.size());
+    if (bytes.data() == nullptr) bytes = text;
+    unsigned char* s = AllocStringCopy(bytes.data(), bytes.size());
     if (s == nullptr) {
+      Fail(ErrorKey::kNoMemory, "RfcAllocString", "out of memory");
       *error = "out of memory for string parameter " + v.name;
       return false;
     }
-    std::memcpy(s, text.data(), text.size());
     *static_cast<char**>(p->addr) = reinterpret_cast<char*>(s);
     return true;
   }
@@ -500,7 +508,8 @@ bool TakeValue(Connection& c, const rfc::wire::WireValue& v, RFC_PARAMETER* p, s
   }
   if (v.kind == rfc::wire::ValueKind::kString) {
     try {
-      rfc::FieldRef(to, dst).setText(cp && cp->active() ? cp->convert(v.data) : v.data);
+      if (cp && cp->active()) rfc::FieldRef(to, dst).setText(cp->convert(v.bytes()));
+      else rfc::FieldRef(to, dst).setText(v.bytes());
     } catch (const std::exception& e) {
       *error = "parameter " + v.name + ": " + e.what();
       return false;
@@ -574,17 +583,19 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
     stores.push_back(store);
     call.tables.push_back(std::move(h));
   }
-  std::string frame, error;
-  if (!rfc::wire::AppendMessage(&frame, MessageType::kCall, rfc::wire::Encode(call), c.compress))
+  std::string error;
+  rfc::wire::EncodeInto(call, &c.sendBody);
+  if (!c.framed.build(MessageType::kCall, c.sendBody, c.compress))
     return Fail(ErrorKey::kLimit, op, "the parameters of " + call.function + " exceed the message limit");
-  if (!c.socket.sendAll(frame, &error)) return c.broken(op, error);
+  if (!c.socket.sendAll(c.framed.parts(), c.framed.count(), &error)) return c.broken(op, error);
   for (size_t i = 0; i < stores.size(); ++i) {
     if (stores[i] != nullptr && stores[i]->size() > 0 &&
         !rfc::wire::SendTableRows(&c.socket, static_cast<uint32_t>(i), *stores[i], c.compress, &error))
       return c.broken(op, error);
   }
   c.callSent(call.callId, call.function, tables);
-  c.trace("RfcCall " + call.function + " (" + std::to_string(call.values.size()) + " parameters, " +
+  if (c.params.trace)
+    c.trace("RfcCall " + call.function + " (" + std::to_string(call.values.size()) + " parameters, " +
           std::to_string(call.tables.size()) + " tables)");
   return RFC_OK;
 }
@@ -607,7 +618,8 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
     c.trace("RfcReceive " + c.callFunction() + ": cancelled");
     return Fail(ErrorKey::kCanceled, op, "call of " + c.callFunction() + " cancelled");
   }
-  if (type != MessageType::kReply || !rfc::wire::Decode(body, &reply, &error))
+  // String values borrow the message's bytes: they are taken before the rows are read.
+  if (type != MessageType::kReply || !rfc::wire::DecodeBorrowing(body, &reply, &error))
     return c.protocolError(op, type != MessageType::kReply ? std::string("expected REPLY, got ") + rfc::wire::MessageTypeName(type) : error);
   if (reply.callId != c.callId()) return c.protocolError(op, "reply to another call");
   if (reply.status == rfc::wire::ReplyStatus::kAbapException) {
@@ -674,7 +686,7 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
     return FailWith(RFC_ERROR_PROTOCOL, KeyText(ErrorKey::kConversionFailure), RFC_FAILURE, op, valueError);
   }
   if (!tableError.empty()) return Fail(ErrorKey::kProtocol, op, tableError);
-  c.trace("RfcReceive " + c.callFunction() + ": ok");
+  if (c.params.trace) c.trace("RfcReceive " + c.callFunction() + ": ok");
   return RFC_OK;
 }
 

@@ -132,6 +132,8 @@ bool LastError(RFC_ERROR_INFO_EX* info);
 
 // The string allocator installed with RfcEnvironment (never null).
 RFC_ALLOCATOR CurrentAllocator();
+// A string as RfcAllocString makes it, holding a copy of the bytes; null when memory runs out.
+unsigned char* AllocStringCopy(const char* bytes, size_t size);
 
 }  // namespace vxrfc
 

@@ -135,6 +135,32 @@ bool AppendMessage(std::string* out, MessageType type, std::string_view payload,
   return true;
 }
 
+bool FramedMessage::build(MessageType type, std::string_view payload, bool compress) {
+  parts_.clear();
+  if (payload.size() > kMaxMessageSize) return false;
+  if (compress && payload.size() >= kCompressThreshold) {
+    compressed_.clear();
+    if (!AppendMessage(&compressed_, type, payload, true)) return false;
+    parts_.emplace_back(compressed_);
+    return true;
+  }
+  const size_t frames = payload.empty() ? 1 : (payload.size() + kMaxFramePayload - 1) / kMaxFramePayload;
+  headers_.resize(frames * kFrameHeaderSize);
+  size_t pos = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    const size_t n = std::min<size_t>(payload.size() - pos, kMaxFramePayload);
+    char* h = headers_.data() + i * kFrameHeaderSize;
+    EncodeFixed32(h, static_cast<uint32_t>(n));
+    h[4] = static_cast<char>(type);
+    h[5] = static_cast<char>(i + 1 < frames ? kFlagContinued : 0);
+    EncodeFixed16(h + 6, 0);
+    parts_.emplace_back(h, kFrameHeaderSize);
+    if (n > 0) parts_.push_back(payload.substr(pos, n));
+    pos += n;
+  }
+  return true;
+}
+
 void MessageAssembler::reset() {
   open_ = false;
   body_.clear();

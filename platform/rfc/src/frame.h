@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rfc::wire {
 
@@ -76,6 +77,22 @@ void AppendFrameHeader(std::string* out, MessageType type, uint8_t flags, uint32
 // Appends a whole message as one or more frames; compresses each frame's payload when asked and
 // when that pays. Fails only for a message above kMaxMessageSize.
 [[nodiscard]] bool AppendMessage(std::string* out, MessageType type, std::string_view payload, bool compress);
+
+// A message cut into frames for a gathered write: frame headers and pieces of the payload
+// alternate, and the payload is not copied (it must outlive parts()). Compressed frames are built
+// in a buffer of this object. Kept per connection, so that its buffers are reused.
+class FramedMessage {
+ public:
+  // Fails only for a message above kMaxMessageSize.
+  [[nodiscard]] bool build(MessageType type, std::string_view payload, bool compress);
+  const std::string_view* parts() const { return parts_.data(); }
+  size_t count() const { return parts_.size(); }
+
+ private:
+  std::vector<char> headers_;
+  std::string compressed_;
+  std::vector<std::string_view> parts_;
+};
 
 // Inflates a deflated frame payload into out; fails for a bad stream, a size other than announced
 // or one above maxInflated.

@@ -21,6 +21,13 @@ bool Finish(const Reader& in, const char* what, std::string* error) {
 
 std::string Text(Reader* in, size_t max) { return std::string(in->bytes(max)); }
 
+// What the values take on the wire, near enough to reserve the buffer once.
+size_t EncodedSize(const std::vector<WireValue>& values) {
+  size_t n = 5;
+  for (const WireValue& v : values) n += v.name.size() + v.bytes().size() + 16;
+  return n;
+}
+
 void PutValues(std::string* out, const std::vector<WireValue>& values) {
   PutVarint32(out, static_cast<uint32_t>(values.size()));
   for (const WireValue& v : values) {
@@ -34,7 +41,7 @@ void PutValues(std::string* out, const std::vector<WireValue>& values) {
         out->append(v.data);
         break;
       case ValueKind::kString:
-        PutLengthPrefixed(out, v.data);
+        PutLengthPrefixed(out, v.bytes());
         break;
       case ValueKind::kStructure:
         PutLayout(out, *v.layout);
@@ -52,7 +59,7 @@ bool CountFields(const Layout& layout, uint32_t* total, std::string* error) {
   return false;
 }
 
-bool GetValues(Reader* in, std::vector<WireValue>* values, uint32_t* fields, std::string* error) {
+bool GetValues(Reader* in, std::vector<WireValue>* values, uint32_t* fields, bool borrow, std::string* error) {
   const uint32_t count = in->varint32();
   if (!in->ok() || count > kMaxParameters) {
     *error = "malformed parameter list";
@@ -92,7 +99,11 @@ bool GetValues(Reader* in, std::vector<WireValue>* values, uint32_t* fields, std
       case static_cast<uint8_t>(ValueKind::kString):
         v.kind = ValueKind::kString;
         v.field.type = FieldType::kString;
-        v.data = std::string(in->bytes(kMaxMessageSize));
+        if (borrow) {
+          v.borrow(in->bytes(kMaxMessageSize));
+        } else {
+          v.data = std::string(in->bytes(kMaxMessageSize));
+        }
         break;
       case static_cast<uint8_t>(ValueKind::kStructure): {
         v.kind = ValueKind::kStructure;
@@ -368,14 +379,21 @@ bool DecodeCallId(std::string_view body, uint32_t* callId, std::string* error) {
 
 std::string Encode(const CallHeader& m) {
   std::string out;
-  PutFixed32(&out, m.callId);
-  PutLengthPrefixed(&out, m.function);
-  PutValues(&out, m.values);
-  PutTables(&out, m.tables);
+  EncodeInto(m, &out);
   return out;
 }
 
-bool Decode(std::string_view body, CallHeader* m, std::string* error) {
+void EncodeInto(const CallHeader& m, std::string* out) {
+  out->clear();
+  out->reserve(EncodedSize(m.values) + m.function.size() + 64 * m.tables.size() + 16);
+  PutFixed32(out, m.callId);
+  PutLengthPrefixed(out, m.function);
+  PutValues(out, m.values);
+  PutTables(out, m.tables);
+}
+
+namespace {
+bool DecodeCall(std::string_view body, CallHeader* m, bool borrow, std::string* error) {
   Reader in(body);
   m->callId = in.u32();
   m->function = Text(&in, kMaxNameLength);
@@ -384,22 +402,35 @@ bool Decode(std::string_view body, CallHeader* m, std::string* error) {
     return false;
   }
   uint32_t fields = 0;
-  if (!GetValues(&in, &m->values, &fields, error) || !GetTables(&in, &m->tables, &fields, error)) return false;
+  if (!GetValues(&in, &m->values, &fields, borrow, error) || !GetTables(&in, &m->tables, &fields, error)) return false;
   return Finish(in, "CALL", error);
+}
+}  // namespace
+
+bool Decode(std::string_view body, CallHeader* m, std::string* error) { return DecodeCall(body, m, false, error); }
+bool DecodeBorrowing(std::string_view body, CallHeader* m, std::string* error) {
+  return DecodeCall(body, m, true, error);
 }
 
 std::string Encode(const ReplyHeader& m) {
   std::string out;
-  PutFixed32(&out, m.callId);
-  out.push_back(static_cast<char>(m.status));
-  PutLengthPrefixed(&out, m.key);
-  PutLengthPrefixed(&out, m.message);
-  PutValues(&out, m.values);
-  PutTables(&out, m.tables);
+  EncodeInto(m, &out);
   return out;
 }
 
-bool Decode(std::string_view body, ReplyHeader* m, std::string* error) {
+void EncodeInto(const ReplyHeader& m, std::string* out) {
+  out->clear();
+  out->reserve(EncodedSize(m.values) + m.key.size() + m.message.size() + 64 * m.tables.size() + 16);
+  PutFixed32(out, m.callId);
+  out->push_back(static_cast<char>(m.status));
+  PutLengthPrefixed(out, m.key);
+  PutLengthPrefixed(out, m.message);
+  PutValues(out, m.values);
+  PutTables(out, m.tables);
+}
+
+namespace {
+bool DecodeReply(std::string_view body, ReplyHeader* m, bool borrow, std::string* error) {
   Reader in(body);
   m->callId = in.u32();
   const uint8_t status = in.u8();
@@ -411,8 +442,14 @@ bool Decode(std::string_view body, ReplyHeader* m, std::string* error) {
   }
   m->status = static_cast<ReplyStatus>(status);
   uint32_t fields = 0;
-  if (!GetValues(&in, &m->values, &fields, error) || !GetTables(&in, &m->tables, &fields, error)) return false;
+  if (!GetValues(&in, &m->values, &fields, borrow, error) || !GetTables(&in, &m->tables, &fields, error)) return false;
   return Finish(in, "REPLY", error);
+}
+}  // namespace
+
+bool Decode(std::string_view body, ReplyHeader* m, std::string* error) { return DecodeReply(body, m, false, error); }
+bool DecodeBorrowing(std::string_view body, ReplyHeader* m, std::string* error) {
+  return DecodeReply(body, m, true, error);
 }
 
 void AppendTableData(std::string* out, uint32_t tableIndex, std::string_view bytes, bool compress) {

@@ -84,6 +84,16 @@ struct WireValue {
   Field field;                     // scalar: type, length, decimals (name = parameter name)
   std::shared_ptr<const Layout> layout;  // structure
   std::string data;                // scalar and structure bytes, or the string's text
+  // A string's text held elsewhere instead of in data: the caller's own buffer on the way out,
+  // the received message on the way in (valid until the next read of the connection).
+  std::string_view borrowed;
+  bool isBorrowed = false;
+
+  std::string_view bytes() const { return isBorrowed ? borrowed : std::string_view(data); }
+  void borrow(std::string_view text) {
+    borrowed = text;
+    isBorrowed = true;
+  }
 };
 
 struct WireTableHeader {
@@ -123,6 +133,9 @@ std::string Encode(const ServerAddress& m);
 std::string EncodeCallId(uint32_t callId);
 std::string Encode(const CallHeader& m);
 std::string Encode(const ReplyHeader& m);
+// The same into a buffer kept for the next message: out is overwritten, its memory reused.
+void EncodeInto(const CallHeader& m, std::string* out);
+void EncodeInto(const ReplyHeader& m, std::string* out);
 
 [[nodiscard]] bool Decode(std::string_view body, Hello* m, std::string* error);
 [[nodiscard]] bool Decode(std::string_view body, HelloAck* m, std::string* error);
@@ -136,6 +149,10 @@ std::string Encode(const ReplyHeader& m);
 [[nodiscard]] bool DecodeCallId(std::string_view body, uint32_t* callId, std::string* error);
 [[nodiscard]] bool Decode(std::string_view body, CallHeader* m, std::string* error);
 [[nodiscard]] bool Decode(std::string_view body, ReplyHeader* m, std::string* error);
+// The same, but string parameters borrow their text from body instead of copying it: the
+// values are valid only as long as body is.
+[[nodiscard]] bool DecodeBorrowing(std::string_view body, CallHeader* m, std::string* error);
+[[nodiscard]] bool DecodeBorrowing(std::string_view body, ReplyHeader* m, std::string* error);
 
 // A table data frame's body: the table's index in the header, then row bytes (rows may span
 // frames). Returns the bytes or fails.

@@ -17,6 +17,24 @@ struct alignas(std::max_align_t) StringHeader {
 
 }  // namespace
 
+namespace vxrfc {
+
+unsigned char* AllocStringCopy(const char* bytes, size_t size) {
+  constexpr size_t kOverhead = sizeof(StringHeader) + 1;
+  if (size > std::numeric_limits<size_t>::max() - kOverhead) return nullptr;
+  RFC_ALLOCATOR allocate = CurrentAllocator();
+  void* block = allocate(nullptr, size + kOverhead);
+  if (block == nullptr) return nullptr;
+  static_cast<StringHeader*>(block)->allocate = allocate;
+  auto* text = static_cast<unsigned char*>(block) + sizeof(StringHeader);
+  // Written at once: nothing to clear but the terminator.
+  if (size > 0) std::memcpy(text, bytes, size);
+  text[size] = '\0';
+  return text;
+}
+
+}  // namespace vxrfc
+
 extern "C" {
 
 RFC_API unsigned char* RfcAllocString(size_t size) {

@@ -31,14 +31,46 @@ using net::ReadStatus;
 using net::Socket;
 using wire::MessageType;
 
+// How long a pause must last before a connection gives back the memory of a large message.
+constexpr auto kKeepBuffers = std::chrono::milliseconds(50);
+
 // ---- handler-facing views ------------------------------------------------------------------
 
-bool CancellationToken::cancelled() const { return state_ && state_->cancelled.load(); }
+namespace {
+// A handler that asks often looks at the socket at most this often.
+constexpr int64_t kCancelCheckNs = 200000;
+// The longest a reader through the watch holds it, so that the connection takes it back soon.
+constexpr auto kWatchSlice = std::chrono::milliseconds(20);
+}  // namespace
+
+bool CancellationToken::cancelled() const {
+  if (!state_) return false;
+  if (state_->cancelled.load()) return true;
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+  if (now - state_->lastCheck.load(std::memory_order_relaxed) >= kCancelCheckNs) {
+    state_->lastCheck.store(now, std::memory_order_relaxed);
+    state_->check(std::chrono::milliseconds(0));
+  }
+  return state_->cancelled.load();
+}
 
 bool CancellationToken::waitFor(std::chrono::milliseconds timeout) const {
   if (!state_) return false;
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  return state_->changed.wait_for(lock, timeout, [this] { return state_->cancelled.load(); });
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (state_->cancelled.load()) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return state_->cancelled.load();
+    // While the handler runs, the waiting thread reads the socket itself, or waits for the one
+    // that does; afterwards only a cancel from elsewhere can come.
+    const State::Checked checked = state_->check(std::min(left, kWatchSlice));
+    if (checked == State::Checked::kRead) continue;
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    const auto until = checked == State::Checked::kBusy ? std::min(deadline, Clock::now() + std::chrono::milliseconds(1))
+                                                        : deadline;
+    if (state_->changed.wait_until(lock, until, [this] { return state_->cancelled.load(); })) return true;
+    if (checked == State::Checked::kNoWatch) return false;
+  }
 }
 
 size_t TableRef::size() const { return impl_->rows.size(); }
@@ -62,7 +94,7 @@ void TableRef::reserve(size_t) {}
 
 ParamSlot* CallContext::Impl::find(std::vector<ParamSlot>& list, std::string_view name, const char* what) const {
   for (ParamSlot& s : list)
-    if (s.param->name == wire::ToUpper(name)) return &s;
+    if (MatchesUpper(s.param->name, name)) return &s;
   throw std::out_of_range("function " + function + " has no " + what + " parameter " + std::string(name));
 }
 
@@ -119,16 +151,14 @@ void CallContext::setExportingString(std::string_view name, std::string value) {
 }
 
 TableRef CallContext::table(std::string_view name) {
-  const std::string upper = wire::ToUpper(name);
   for (auto& t : impl_->tables)
-    if (t->param->name == upper) return TableRef(t.get());
+    if (MatchesUpper(t->param->name, name)) return TableRef(t.get());
   throw std::out_of_range("function " + impl_->function + " has no table " + std::string(name));
 }
 
 bool CallContext::tableSupplied(std::string_view name) const {
-  const std::string upper = wire::ToUpper(name);
   for (auto& t : impl_->tables)
-    if (t->param->name == upper) return t->supplied;
+    if (MatchesUpper(t->param->name, name)) return t->supplied;
   return false;
 }
 
@@ -206,7 +236,8 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
   slot->supplied = true;
   if (!p.layout && p.type == FieldType::kString) {
     if (v.kind == wire::ValueKind::kString) {
-      slot->text = cp && cp->active() ? cp->convert(v.data) : v.data;
+      if (cp && cp->active()) slot->text = cp->convert(v.bytes());
+      else slot->text.assign(v.bytes());
     } else if (v.kind == wire::ValueKind::kScalar) {
       const bool chars = cp && cp->active() && v.field.type == FieldType::kChar;
       slot->text = chars ? cp->convertText(v.data.data(), v.data.size())
@@ -231,7 +262,8 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
   }
   if (v.kind == wire::ValueKind::kString) {
     try {
-      FieldRef(slot->field, slot->buffer.data()).setText(cp && cp->active() ? cp->convert(v.data) : v.data);
+      if (cp && cp->active()) FieldRef(slot->field, slot->buffer.data()).setText(cp->convert(v.bytes()));
+      else FieldRef(slot->field, slot->buffer.data()).setText(v.bytes());
     } catch (const std::exception& e) {
       *error = "parameter " + p.name + ": " + e.what();
       return false;
@@ -253,8 +285,9 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
 }
 
 // A slot's value as it leaves, its character data converted by cp into the wire's code page;
-// false with the reason when a field holds what its type does not allow.
-bool MakeWireValue(const ParamSlot& s, const wire::CodePageConverter* cp, wire::WireValue* out, std::string* error) {
+// false with the reason when a field holds what its type does not allow. A string's text is
+// moved out of the slot, which the call gives up afterwards.
+bool MakeWireValue(ParamSlot& s, const wire::CodePageConverter* cp, wire::WireValue* out, std::string* error) {
   wire::WireValue& v = *out;
   v.name = s.param->name;
   v.field = s.field;
@@ -272,7 +305,7 @@ bool MakeWireValue(const ParamSlot& s, const wire::CodePageConverter* cp, wire::
     }
   } else if (s.param->type == FieldType::kString) {
     v.kind = wire::ValueKind::kString;
-    v.data = converting ? cp->convert(s.text) : s.text;
+    v.data = converting ? cp->convert(s.text) : std::move(s.text);
   } else {
     v.kind = wire::ValueKind::kScalar;
     v.data = s.buffer;
@@ -343,38 +376,53 @@ struct VXRFC_HIDDEN Server::Impl {
   void trace(const std::string& line) const {
     if (options.trace) options.trace(line);
   }
+  // Whether a trace line is worth building.
+  bool tracing() const { return static_cast<bool>(options.trace); }
   void acceptLoop();
   void admit(Socket s);
   void ended(uint64_t id);
   void reaperLoop();
   void closeAll();
-  std::shared_ptr<Registered> lookup(const std::string& name);
+  // A registered function (registered set) or one the resolver made.
+  std::shared_ptr<Registered> lookup(const std::string& name, bool* registered);
+  // Counts the changes of the registered functions and the resolver.
+  std::atomic<uint64_t> functionsGeneration{0};
 };
 
-struct VXRFC_HIDDEN Server::Impl::Connection {
+struct VXRFC_HIDDEN Server::Impl::Connection final : CancelWatch {
   Impl* server;
   Socket socket;
   std::thread thread;
   std::atomic<bool> done{false};
   Session session;
+  // Drawn on the accepting thread, which outlives the connections: the random generator's
+  // per-thread state is made there once, not in every connection's thread.
+  std::string sessionId;
   bool compress = false;
   Clock::time_point handshakeDeadline;
   std::string peerCertificate;  // the verified client certificate's subject
 
   std::mutex writeMutex;
+  wire::FramedMessage framed;  // under writeMutex
+  std::string replyBody;       // the last reply, its memory kept for the next one
 
-  // The call thread and what it runs.
+  // The running call. Its handler runs on this connection's thread; what the caller sends
+  // meanwhile is read when the handler asks its cancellation token (see check), possibly from a
+  // thread of the handler's, and once more when it returns.
+  net::MessageReader* reader = nullptr;
   std::mutex callMutex;
-  std::condition_variable callChanged;
-  enum class CallState { kIdle, kRunning } callState = CallState::kIdle;
   bool callCancelled = false;
-  bool quit = false;
+  bool endAfterCall = false;  // the connection ended or broke the protocol while the call ran
   uint32_t callId = 0;
   std::shared_ptr<Registered> callFunction;
   std::unique_ptr<CallContext::Impl> callContext;
   std::shared_ptr<CancellationToken::State> callToken;
   std::vector<wire::WireTableHeader> callTables;  // as the caller sent them
-  std::thread worker;
+
+  // The function of the last call, while no function was added since.
+  std::string lastFunctionName;
+  uint64_t lastFunctionGeneration = 0;
+  std::shared_ptr<Registered> lastFunction;
 
   // Character data between the wire's code page and the handlers' (inactive when they are one).
   wire::CodePageConverter fromWire;
@@ -386,11 +434,15 @@ struct VXRFC_HIDDEN Server::Impl::Connection {
         fromWire(s->options.attributes.codePage, s->options.handlerCodePage),
         toWire(s->options.handlerCodePage, s->options.attributes.codePage) {}
 
-  bool send(MessageType type, const std::string& body) {
-    std::string frame, error;
-    if (!wire::AppendMessage(&frame, type, body, compress)) return false;
+  bool send(MessageType type, std::string_view body) {
     std::lock_guard<std::mutex> lock(writeMutex);
-    return socket.sendAll(frame, &error);
+    return sendLocked(type, body);
+  }
+  // With writeMutex held.
+  bool sendLocked(MessageType type, std::string_view body) {
+    std::string error;
+    if (!framed.build(type, body, compress)) return false;
+    return socket.sendAll(framed.parts(), framed.count(), &error);
   }
 
   void fail(vxrfc::ErrorKey key, const std::string& message) {
@@ -415,10 +467,13 @@ struct VXRFC_HIDDEN Server::Impl::Connection {
 
   void run();
   void serve(net::MessageReader& reader);
-  bool callRunning() {
+  void check(std::chrono::milliseconds wait) override;
+  void endDuringCall() {
+    endAfterCall = true;
     std::lock_guard<std::mutex> lock(callMutex);
-    return callState == CallState::kRunning;
+    if (callToken) callToken->cancel();
   }
+  std::shared_ptr<Registered> function(const std::string& name);
   Clock::time_point idleDeadline() const {
     const auto idle = server->options.idleTimeout;
     return idle.count() > 0 ? Clock::now() + idle : Clock::time_point::max();
@@ -427,7 +482,6 @@ struct VXRFC_HIDDEN Server::Impl::Connection {
   bool handshake(net::MessageReader& reader);
   bool logon(net::MessageReader& reader);
   bool startCall(net::MessageReader& reader, std::string_view body);
-  void workerLoop();
   void finishCall();
 };
 
@@ -435,6 +489,7 @@ void Server::Impl::Connection::run() {
   server->trace("connection " + session.peer + " opened");
   handshakeDeadline = Clock::now() + server->options.handshakeTimeout;
   net::MessageReader reader(&socket);
+  this->reader = &reader;
   // Until the peer has logged on it may send small single frames only.
   reader.setLimits(net::kBeforeLogon);
   if (secure() && handshake(reader) && logon(reader)) {
@@ -448,77 +503,93 @@ void Server::Impl::Connection::run() {
 }
 
 void Server::Impl::Connection::serve(net::MessageReader& reader) {
-  {
-    worker = std::thread([this] { workerLoop(); });
-    std::string error;
-    for (;;) {
-      MessageType type;
-      std::string_view body;
+  std::string error;
+  for (;;) {
+    MessageType type;
+    std::string_view body;
+    // The buffers a large message made grow are kept while messages keep coming, and given
+    // back once the connection pauses.
+    if (reader.capacity() > net::FrameReader::kInitialBuffer && !reader.buffered() && !reader.poll(kKeepBuffers))
       reader.shrink();
-      const ReadStatus st = reader.next(&type, &body, idleDeadline(), &error);
-      if (st == ReadStatus::kTimeout) {
-        if (callRunning()) continue;
-        server->trace("connection " + session.peer + " idle for " +
-                      std::to_string(server->options.idleTimeout.count()) + " ms, closed");
-        break;
-      }
-      if (net::Failed(st)) {
+    const ReadStatus st = reader.next(&type, &body, idleDeadline(), &error);
+    if (st == ReadStatus::kTimeout) {
+      server->trace("connection " + session.peer + " idle for " +
+                    std::to_string(server->options.idleTimeout.count()) + " ms, closed");
+      break;
+    }
+    if (net::Failed(st)) {
+      fail(vxrfc::ErrorKey::kProtocol, error);
+      break;
+    }
+    if (st != ReadStatus::kFrame) break;
+    if (type == MessageType::kClose) break;
+    if (type == MessageType::kCancel) {
+      // No call runs here: a late cancel is confirmed as it stands.
+      uint32_t id = 0;
+      if (!wire::DecodeCallId(body, &id, &error)) {
         fail(vxrfc::ErrorKey::kProtocol, error);
         break;
       }
-      if (st != ReadStatus::kFrame) break;
-      if (type == MessageType::kClose) break;
-      if (type == MessageType::kCancel) {
-        uint32_t id = 0;
-        if (!wire::DecodeCallId(body, &id, &error)) {
-          fail(vxrfc::ErrorKey::kProtocol, error);
-          break;
-        }
-        std::unique_lock<std::mutex> lock(callMutex);
-        if (callState == CallState::kRunning && id == callId) {
-          callCancelled = true;
-          callToken->cancel();
-          server->trace("call " + callFunction->iface.name + " cancelled by the caller");
-        } else {
-          lock.unlock();
-          send(MessageType::kCancelAck, wire::EncodeCallId(id));
-        }
-        continue;
-      }
-      {
-        std::lock_guard<std::mutex> lock(callMutex);
-        if (callState == CallState::kRunning) {
-          fail(vxrfc::ErrorKey::kProtocol, std::string(wire::MessageTypeName(type)) + " while a call is running");
-          break;
-        }
-      }
-      if (type == MessageType::kCall) {
-        if (!startCall(reader, body)) break;
-      } else if (type == MessageType::kCleanup) {
-        cleanup();
-        server->trace("context of " + session.user + " cleaned up");
-        send(MessageType::kCleanupAck, std::string());
-      } else if (type == MessageType::kTicketRequest) {
-        wire::TicketReply t;
-        if (server->options.onIssueTicket)
-          t.ticket = Guarded<std::string>(tracer(), "ticket issue", std::string(),
-                                          [&] { return server->options.onIssueTicket(session); });
-        t.ok = !t.ticket.empty();
-        if (!t.ok) t.message = "no ticket issued for user " + session.user;
-        send(MessageType::kTicket, wire::Encode(t));
-      } else {
-        fail(vxrfc::ErrorKey::kProtocol, std::string("unexpected ") + wire::MessageTypeName(type) + " message");
-        break;
-      }
+      send(MessageType::kCancelAck, wire::EncodeCallId(id));
+      continue;
     }
-    {
-      std::lock_guard<std::mutex> lock(callMutex);
-      quit = true;
-      if (callToken) callToken->cancel();
+    if (type == MessageType::kCall) {
+      if (!startCall(reader, body) || endAfterCall) break;
+    } else if (type == MessageType::kCleanup) {
+      cleanup();
+      server->trace("context of " + session.user + " cleaned up");
+      send(MessageType::kCleanupAck, std::string());
+    } else if (type == MessageType::kTicketRequest) {
+      wire::TicketReply t;
+      if (server->options.onIssueTicket)
+        t.ticket = Guarded<std::string>(tracer(), "ticket issue", std::string(),
+                                        [&] { return server->options.onIssueTicket(session); });
+      t.ok = !t.ticket.empty();
+      if (!t.ok) t.message = "no ticket issued for user " + session.user;
+      send(MessageType::kTicket, wire::Encode(t));
+    } else {
+      fail(vxrfc::ErrorKey::kProtocol, std::string("unexpected ") + wire::MessageTypeName(type) + " message");
+      break;
     }
-    callChanged.notify_all();
-    worker.join();
-    cleanup();
+  }
+  cleanup();
+}
+
+// Called with the token's watch held, so by one thread at a time, while the handler runs or
+// right after it.
+void Server::Impl::Connection::check(std::chrono::milliseconds wait) {
+  auto deadline = Clock::now() + wait;
+  while (!endAfterCall) {
+    MessageType type;
+    std::string_view body;
+    std::string error;
+    const ReadStatus st = reader->next(&type, &body, deadline, &error);
+    if (st == ReadStatus::kTimeout) return;
+    if (net::Failed(st)) {
+      fail(vxrfc::ErrorKey::kProtocol, error);
+      return endDuringCall();
+    }
+    if (st != ReadStatus::kFrame || type == MessageType::kClose) return endDuringCall();
+    if (type != MessageType::kCancel) {
+      fail(vxrfc::ErrorKey::kProtocol, std::string(wire::MessageTypeName(type)) + " while a call is running");
+      return endDuringCall();
+    }
+    uint32_t id = 0;
+    if (!wire::DecodeCallId(body, &id, &error)) {
+      fail(vxrfc::ErrorKey::kProtocol, error);
+      return endDuringCall();
+    }
+    std::unique_lock<std::mutex> lock(callMutex);
+    if (id == callId && callToken) {
+      callCancelled = true;
+      callToken->cancel();
+      server->trace("call " + callFunction->iface.name + " cancelled by the caller");
+    } else {
+      lock.unlock();
+      send(MessageType::kCancelAck, wire::EncodeCallId(id));
+    }
+    // What else is there already, then back to the handler.
+    deadline = Clock::now();
   }
 }
 
@@ -574,7 +645,7 @@ bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
   ack.kernelRelease = a.kernelRelease.substr(0, 4);
   ack.codePage = a.codePage;
   ack.bytesPerChar = static_cast<uint8_t>(a.bytesPerChar);
-  ack.sessionId = RandomSessionId();
+  ack.sessionId = sessionId;
   if (ack.sessionId.empty()) {
     fail(vxrfc::ErrorKey::kSystemFailure, "no random bytes for a session id");
     return false;
@@ -674,13 +745,14 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
 bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string_view body) {
   std::string error;
   wire::CallHeader call;
-  if (!wire::Decode(body, &call, &error)) {
+  // String values borrow the message's bytes: they are taken before the rows are read.
+  if (!wire::DecodeBorrowing(body, &call, &error)) {
     fail(vxrfc::ErrorKey::kProtocol, error);
     return false;
   }
   const std::string name = wire::ToUpper(call.function);
   std::shared_ptr<Registered> fn = Guarded<std::shared_ptr<Registered>>(tracer(), "function lookup", nullptr,
-                                                                        [&] { return server->lookup(name); });
+                                                                        [&] { return function(name); });
   auto ctx = std::make_unique<CallContext::Impl>();
   ctx->function = name;
   ctx->session = &session;
@@ -695,13 +767,13 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     }
     for (const wire::WireValue& v : call.values) {
       for (ParamSlot& s : ctx->imports)
-        if (s.param->name == wire::ToUpper(v.name) && valueError.empty()) TakeValue(v, &s, &fromWire, &valueError);
+        if (MatchesUpper(s.param->name, v.name) && valueError.empty()) TakeValue(v, &s, &fromWire, &valueError);
     }
   }
   wire::TableReceiver receiver(call.tables, &fromWire);
   for (size_t i = 0; i < call.tables.size() && fn; ++i) {
     for (auto& t : ctx->tables) {
-      if (t->param->name == wire::ToUpper(call.tables[i].name)) {
+      if (MatchesUpper(t->param->name, call.tables[i].name)) {
         t->supplied = true;
         receiver.target(i, &t->rows, call.tables[i].layout ? t->param->layout.get() : nullptr);
       }
@@ -730,22 +802,9 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     return true;
   }
   if (callCancelled) token->cancel();
-  callState = CallState::kRunning;
   lock.unlock();
-  callChanged.notify_all();
+  finishCall();
   return true;
-}
-
-void Server::Impl::Connection::workerLoop() {
-  std::unique_lock<std::mutex> lock(callMutex);
-  for (;;) {
-    callChanged.wait(lock, [this] { return quit || callState == CallState::kRunning; });
-    if (callState != CallState::kRunning) return;
-    lock.unlock();
-    finishCall();
-    lock.lock();
-    if (quit) return;
-  }
 }
 
 void Server::Impl::Connection::finishCall() {
@@ -753,8 +812,15 @@ void Server::Impl::Connection::finishCall() {
   r.callId = callId;
   CallContext context(callContext.get());
   const std::string& name = callFunction->iface.name;
-  server->trace("call " + name + " by " + session.user);
+  if (server->tracing()) server->trace("call " + name + " by " + session.user);
+  // Runs the handler with the token's watch set, so that asking the token reads the socket.
+  struct Watching {
+    Connection* c;
+    explicit Watching(Connection* conn) : c(conn) { c->callToken->setWatch(c); }
+    ~Watching() { c->callToken->setWatch(nullptr); }
+  };
   try {
+    Watching watching(this);
     callFunction->handler(context);
   } catch (const AbapException& e) {
     r.status = wire::ReplyStatus::kAbapException;
@@ -769,13 +835,12 @@ void Server::Impl::Connection::finishCall() {
     r.key = vxrfc::KeyText(vxrfc::ErrorKey::kSystemFailure);
     r.message = "function module " + name + " failed";
   }
+  // A cancel that came while the handler ran without asking turns the reply into its confirmation.
+  check(std::chrono::milliseconds(0));
   std::lock_guard<std::mutex> lock(callMutex);
-  // The call ends while the lock is held, after its last frame is out: the next request the
-  // connection thread sees therefore finds the connection idle.
   struct EndOfCall {
     Connection* c;
     ~EndOfCall() {
-      c->callState = CallState::kIdle;
       c->callContext.reset();
       c->callFunction.reset();
       c->callToken.reset();
@@ -790,13 +855,13 @@ void Server::Impl::Connection::finishCall() {
   std::vector<std::unique_ptr<vxrfc::RowStore>> converted;
   if (r.status == wire::ReplyStatus::kOk) {
     std::string convertError;
-    for (const ParamSlot& s : callContext->exports) {
+    for (ParamSlot& s : callContext->exports) {
       r.values.emplace_back();
       if (!MakeWireValue(s, &toWire, &r.values.back(), &convertError)) break;
     }
     for (const auto& wt : callTables) {
       for (const auto& t : callContext->tables) {
-        if (t->param->name != wire::ToUpper(wt.name)) continue;
+        if (!MatchesUpper(t->param->name, wt.name)) continue;
         wire::WireTableHeader h;
         h.name = t->param->name;
         h.rowLength = t->param->layout->length();
@@ -829,8 +894,10 @@ void Server::Impl::Connection::finishCall() {
   } else {
     server->trace("call " + name + " ended in " + r.key + ": " + r.message);
   }
-  std::string frame, error;
-  if (!wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress)) {
+  std::string error;
+  std::lock_guard<std::mutex> wlock(writeMutex);
+  wire::EncodeInto(r, &replyBody);
+  if (!framed.build(MessageType::kReply, replyBody, compress)) {
     // Parameters beyond the message limit: the caller gets a system failure instead.
     server->trace("call " + name + ": reply exceeds the message limit");
     wire::ReplyHeader failure;
@@ -839,22 +906,39 @@ void Server::Impl::Connection::finishCall() {
     failure.key = vxrfc::KeyText(vxrfc::ErrorKey::kLimit);
     failure.message = "the reply of " + name + " exceeds the message limit";
     r = std::move(failure);
-    frame.clear();
-    if (!wire::AppendMessage(&frame, MessageType::kReply, wire::Encode(r), compress)) return;
+    wire::EncodeInto(r, &replyBody);
+    if (!framed.build(MessageType::kReply, replyBody, compress)) return;
   }
-  std::lock_guard<std::mutex> wlock(writeMutex);
-  if (!socket.sendAll(frame, &error)) return;
+  if (!socket.sendAll(framed.parts(), framed.count(), &error)) return;
   for (size_t i = 0; i < r.tables.size(); ++i) {
     if (!wire::SendTableRows(&socket, static_cast<uint32_t>(i), *rows[i], compress, &error)) return;
   }
 }
 
-std::shared_ptr<Registered> Server::Impl::lookup(const std::string& name) {
+std::shared_ptr<Registered> Server::Impl::Connection::function(const std::string& name) {
+  // Taken before the lookup: a function added meanwhile is looked up again next time.
+  const uint64_t generation = server->functionsGeneration.load();
+  if (lastFunction && lastFunctionGeneration == generation && lastFunctionName == name) return lastFunction;
+  bool registered = false;
+  std::shared_ptr<Registered> fn = server->lookup(name, &registered);
+  // What the resolver makes is asked for anew each time.
+  if (registered) {
+    lastFunction = fn;
+    lastFunctionName = name;
+    lastFunctionGeneration = generation;
+  }
+  return fn;
+}
+
+std::shared_ptr<Registered> Server::Impl::lookup(const std::string& name, bool* registered) {
   Resolver r;
   {
     std::lock_guard<std::mutex> lock(functionsMutex);
     auto it = functions.find(name);
-    if (it != functions.end()) return it->second;
+    if (it != functions.end()) {
+      *registered = true;
+      return it->second;
+    }
     r = resolver;
   }
   if (!r) return nullptr;
@@ -917,6 +1001,7 @@ void Server::Impl::admit(Socket s) {
     return;
   }
   auto c = std::make_shared<Connection>(this, std::move(s));
+  c->sessionId = RandomSessionId();
   c->session.id = id;
   c->session.peer = peer;
   std::lock_guard<std::mutex> lock(connectionsMutex);
@@ -955,11 +1040,13 @@ void Server::addFunction(FunctionInterface iface, Handler handler) {
   reg->handler = std::move(handler);
   std::lock_guard<std::mutex> lock(impl_->functionsMutex);
   impl_->functions[reg->iface.name] = reg;
+  ++impl_->functionsGeneration;
 }
 
 void Server::setResolver(Resolver resolver) {
   std::lock_guard<std::mutex> lock(impl_->functionsMutex);
   impl_->resolver = std::move(resolver);
+  ++impl_->functionsGeneration;
 }
 
 void Server::start() {

@@ -159,6 +159,46 @@ bool Socket::sendPair(std::string_view a, std::string_view b, std::string* error
   return true;
 }
 
+bool Socket::sendAll(const std::string_view* parts, size_t count, std::string* error) {
+  if (tls_) {
+    // TLS copies into its records anyway: one write of the joined parts keeps the records full.
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) total += parts[i].size();
+    std::string joined;
+    joined.reserve(total);
+    for (size_t i = 0; i < count; ++i) joined.append(parts[i].data(), parts[i].size());
+    return TlsSendAll(*tls_, fd_, joined, error);
+  }
+  constexpr size_t kBatch = 64;  // well below IOV_MAX
+  size_t first = 0, skip = 0;    // the first part not yet out, and what of it is
+  while (first < count) {
+    iovec iov[kBatch];
+    size_t n = 0;
+    for (size_t i = first; i < count && n < kBatch; ++i) {
+      const size_t from = i == first ? skip : 0;
+      if (parts[i].size() > from) iov[n++] = {const_cast<char*>(parts[i].data()) + from, parts[i].size() - from};
+    }
+    if (n == 0) break;
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = n;
+    const ssize_t w = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      *error = "send failed: " + ErrnoText(errno);
+      return false;
+    }
+    size_t left = static_cast<size_t>(w);
+    while (first < count && left >= parts[first].size() - skip) {
+      left -= parts[first].size() - skip;
+      ++first;
+      skip = 0;
+    }
+    skip += left;
+  }
+  return true;
+}
+
 bool Socket::waitReadable(std::chrono::milliseconds timeout) const {
   if (pending()) return true;
   pollfd p{fd_, POLLIN, 0};

@@ -40,6 +40,8 @@ class Socket {
 
   // Writes everything; false with a reason when the peer is gone.
   bool sendAll(std::string_view data, std::string* error);
+  // Writes the parts one after the other, gathered into as few system calls as possible.
+  bool sendAll(const std::string_view* parts, size_t count, std::string* error);
   // Writes a then b with one system call where possible.
   bool sendPair(std::string_view a, std::string_view b, std::string* error);
   // Waits at most timeout for readable data (or end of stream); false on timeout.
