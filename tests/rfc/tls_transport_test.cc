@@ -1,5 +1,5 @@
-// The TLS link under a socket pair on loopback: which cipher suite each level agrees on, a head
-// and a body sent apart arriving as one stream, and records taken from the socket ahead of a
+// The TLS link under a socket pair on loopback: which cipher suite each level agrees on, parts
+// sent apart arriving as one stream, and records taken from the socket ahead of a
 // read still counting as readable.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 #include <string>
+#include <vector>
 
 #include "../support/scratch_folder.h"
 #include "socket.h"
@@ -94,18 +95,30 @@ TEST_F(TlsTransport, EachLevelAgreesOnItsCipherSuite) {
   EXPECT_EQ(Socket().tlsCipherSuite(), "");
 }
 
-TEST_F(TlsTransport, HeadAndBodySentApartArriveAsOneStream) {
+TEST_F(TlsTransport, PartsSentApartArriveAsOneStream) {
   Connect(false);
   constexpr size_t kRecord = 16 * 1024;
-  const struct {
-    size_t head, body;
-  } cases[] = {{0, 5}, {7, 0}, {7, 3}, {7, kRecord - 7}, {7, kRecord - 6}, {kRecord - 1, 2}, {kRecord, 1},
-               {20000, 300000}, {9, 256 * 1024}};
-  for (const auto& c : cases) {
-    const std::string head = Pattern(c.head, 'h'), body = Pattern(c.body, 'b');
+  // Part sizes around a record's: gathered, topped up, written where they lie.
+  const std::vector<std::vector<size_t>> cases = {
+      {0, 5}, {7, 0}, {7, 3}, {7, kRecord - 7}, {7, kRecord - 6}, {kRecord - 1, 2}, {kRecord, 1},
+      {20000, 300000}, {9, 256 * 1024}, {3, 0, 4, kRecord, 5, 6, 40000, 1}, {}};
+  char seed = 'a';
+  for (const std::vector<size_t>& sizes : cases) {
+    std::vector<std::string> parts;
+    std::vector<std::string_view> views;
+    std::string all;
+    for (size_t n : sizes) parts.push_back(Pattern(n, seed++));
+    for (const std::string& part : parts) {
+      views.emplace_back(part);
+      all += part;
+    }
     std::string error;
-    ASSERT_TRUE(server_.sendPair(head, body, &error)) << error;
-    EXPECT_EQ(Receive(c.head + c.body), head + body) << c.head << " + " << c.body;
+    if (sizes.size() == 2) {
+      ASSERT_TRUE(server_.sendPair(views[0], views[1], &error)) << error;
+      EXPECT_EQ(Receive(all.size()), all) << sizes[0] << " + " << sizes[1];
+    }
+    ASSERT_TRUE(server_.sendAll(views.data(), views.size(), &error)) << error;
+    EXPECT_EQ(Receive(all.size()), all) << sizes.size() << " parts";
   }
 }
 

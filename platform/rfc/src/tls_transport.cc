@@ -473,19 +473,34 @@ bool TlsSendAll(TlsLink& link, int fd, std::string_view data, std::string* error
   return Write(link, fd, data, error) && Drain(link, fd, error);
 }
 
-bool TlsSendPair(TlsLink& link, int fd, std::string_view a, std::string_view b, std::string* error) {
-  // A short head shares its record with the start of b rather than taking one of its own; the
-  // rest of b is encrypted from where it lies.
-  if (!a.empty() && a.size() < kMaxRecord && !b.empty()) {
-    char first[kMaxRecord];
-    const size_t take = std::min(b.size(), kMaxRecord - a.size());
-    std::memcpy(first, a.data(), a.size());
-    std::memcpy(first + a.size(), b.data(), take);
-    if (!Write(link, fd, std::string_view(first, a.size() + take), error)) return false;
-    b.remove_prefix(take);
-    a = std::string_view();
+bool TlsSendParts(TlsLink& link, int fd, const std::string_view* parts, size_t count, std::string* error) {
+  // Short parts are gathered into full records; a part of a record's size or more is encrypted
+  // from where it lies, after what is gathered has been topped up from its start.
+  char staged[kMaxRecord];
+  size_t used = 0;
+  for (size_t i = 0; i < count; ++i) {
+    std::string_view part = parts[i];
+    if (part.empty()) continue;
+    if (used + part.size() < kMaxRecord) {
+      std::memcpy(staged + used, part.data(), part.size());
+      used += part.size();
+      continue;
+    }
+    if (used > 0) {
+      const size_t take = kMaxRecord - used;
+      std::memcpy(staged + used, part.data(), take);
+      part.remove_prefix(take);
+      used = 0;
+      if (!Write(link, fd, std::string_view(staged, kMaxRecord), error)) return false;
+    }
+    if (!Write(link, fd, part, error)) return false;
   }
-  return Write(link, fd, a, error) && Write(link, fd, b, error) && Drain(link, fd, error);
+  return Write(link, fd, std::string_view(staged, used), error) && Drain(link, fd, error);
+}
+
+bool TlsSendPair(TlsLink& link, int fd, std::string_view a, std::string_view b, std::string* error) {
+  const std::string_view parts[] = {a, b};
+  return TlsSendParts(link, fd, parts, 2, error);
 }
 
 bool TlsPending(const TlsLink& link) {
