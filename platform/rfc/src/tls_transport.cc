@@ -130,7 +130,7 @@ int BioRead(BIO* b, char* data, int n) {
   BIO_clear_retry_flags(b);
   BioState& st = StateOf(b);
   while (st.inBegin == st.inEnd) {
-    if (!st.in) st.in = std::make_unique<char[]>(kReadBuffer);
+    if (!st.in) st.in.reset(new char[kReadBuffer]);  // not zeroed: only what recv() wrote is read
     const ssize_t r = ::recv(st.fd, st.in.get(), kReadBuffer, 0);
     if (r > 0) {
       st.inBegin = 0;
