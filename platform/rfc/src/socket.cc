@@ -137,7 +137,7 @@ bool Socket::sendAll(std::string_view data, std::string* error) {
 }
 
 bool Socket::sendPair(std::string_view a, std::string_view b, std::string* error) {
-  if (tls_) return TlsSendAll(*tls_, fd_, std::string(a) + std::string(b), error);
+  if (tls_) return TlsSendPair(*tls_, fd_, a, b, error);
   size_t sent = 0;
   const size_t total = a.size() + b.size();
   while (sent < total) {
@@ -161,15 +161,7 @@ bool Socket::sendPair(std::string_view a, std::string_view b, std::string* error
 }
 
 bool Socket::sendAll(const std::string_view* parts, size_t count, std::string* error) {
-  if (tls_) {
-    // TLS copies into its records anyway: one write of the joined parts keeps the records full.
-    size_t total = 0;
-    for (size_t i = 0; i < count; ++i) total += parts[i].size();
-    std::string joined;
-    joined.reserve(total);
-    for (size_t i = 0; i < count; ++i) joined.append(parts[i].data(), parts[i].size());
-    return TlsSendAll(*tls_, fd_, joined, error);
-  }
+  if (tls_) return TlsSendParts(*tls_, fd_, parts, count, error);
   constexpr size_t kBatch = 64;  // well below IOV_MAX
   size_t first = 0, skip = 0;    // the first part not yet out, and what of it is
   while (first < count) {

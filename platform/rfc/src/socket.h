@@ -65,6 +65,8 @@ class Socket {
   bool pending() const;
   // Why the last TLS read failed ("tlsv13 alert certificate required"); empty when none did.
   std::string tlsFailure() const;
+  // The cipher suite the TLS handshake agreed on ("TLS_AES_128_GCM_SHA256"); empty without TLS.
+  std::string tlsCipherSuite() const;
 
  private:
   int fd_ = -1;

@@ -51,6 +51,7 @@ namespace {
 constexpr long kMaxCertificateList = 64 * 1024;
 constexpr size_t kMaxKeyFile = 64 * 1024;
 constexpr int kMaxFolderEntries = 4096;
+constexpr size_t kMaxRecord = 16 * 1024;  // the most plaintext one record carries
 
 std::string OpenSslError(const std::string& what) {
   const unsigned long e = ERR_get_error();
@@ -81,10 +82,18 @@ bool WaitFor(int fd, short events, int ms) {
 // SIGPIPE in a process that is not ours.
 constexpr size_t kCoalesce = 256 * 1024;
 
+// Records come in through a buffer of the BIO's own, filled in large reads: OpenSSL then reads
+// header and body apart from memory, and always starts a record at the front of its buffer
+// (with its own read ahead it moves what follows a record to the front, record by record).
+constexpr size_t kReadBuffer = 256 * 1024;
+
 struct BioState {
   int fd = -1;
   std::string out;  // records not sent yet, from sent on
   size_t sent = 0;
+  std::unique_ptr<char[]> in;  // taken from the socket, not by OpenSSL yet: [inBegin, inEnd)
+  size_t inBegin = 0;
+  size_t inEnd = 0;
 };
 
 BioState& StateOf(BIO* b) { return *static_cast<BioState*>(BIO_get_data(b)); }
@@ -119,18 +128,30 @@ int BioWrite(BIO* b, const char* data, int n) {
 
 int BioRead(BIO* b, char* data, int n) {
   BIO_clear_retry_flags(b);
-  for (;;) {
-    const ssize_t r = ::recv(StateOf(b).fd, data, static_cast<size_t>(n), 0);
-    if (r >= 0) return static_cast<int>(r);
+  BioState& st = StateOf(b);
+  while (st.inBegin == st.inEnd) {
+    if (!st.in) st.in.reset(new char[kReadBuffer]);  // not zeroed: only what recv() wrote is read
+    const ssize_t r = ::recv(st.fd, st.in.get(), kReadBuffer, 0);
+    if (r > 0) {
+      st.inBegin = 0;
+      st.inEnd = static_cast<size_t>(r);
+      break;
+    }
+    if (r == 0) return 0;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(b);
     return -1;
   }
+  const size_t take = std::min(static_cast<size_t>(n), st.inEnd - st.inBegin);
+  std::memcpy(data, st.in.get() + st.inBegin, take);
+  st.inBegin += take;
+  return static_cast<int>(take);
 }
 
 long BioCtrl(BIO* b, int cmd, long, void*) {
   BioState& st = StateOf(b);
   if (cmd == BIO_CTRL_WPENDING) return static_cast<long>(st.out.size() - st.sent);
+  if (cmd == BIO_CTRL_PENDING) return static_cast<long>(st.inEnd - st.inBegin);
   if (cmd != BIO_CTRL_FLUSH) return 0;
   BIO_clear_retry_flags(b);
   const int pushed = Push(st);
@@ -251,9 +272,6 @@ SSL_CTX* NewContext(const SSL_METHOD* method, std::string* error) {
   SSL_CTX_set_max_cert_list(ctx, kMaxCertificateList);
   SSL_CTX_set_default_passwd_cb(ctx, NoPassphrase);
   SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-  // Records are taken from the socket in large reads, not header and body apart.
-  SSL_CTX_set_read_ahead(ctx, 1);
-  SSL_CTX_set_default_read_buffer_len(ctx, 256 * 1024);
   return ctx;
 }
 
@@ -398,21 +416,12 @@ long TlsRead(TlsLink& link, int fd, char* buf, size_t n) {
   }
 }
 
-bool TlsSendAll(TlsLink& link, int fd, std::string_view data, std::string* error) {
-  for (;;) {
-    if (data.empty()) {
-      int pushed;
-      {
-        std::lock_guard<std::mutex> lock(link.mutex);
-        pushed = Flush(link.ssl);
-      }
-      if (pushed > 0) return true;
-      if (pushed < 0 || !WaitFor(fd, POLLOUT, -1)) {
-        *error = "send failed: connection closed";
-        return false;
-      }
-      continue;
-    }
+namespace {
+
+// Writes data as records into the link's BIO, sending whenever it is full; what is left in it
+// is sent by Drain.
+bool Write(TlsLink& link, int fd, std::string_view data, std::string* error) {
+  while (!data.empty()) {
     int rc, e;
     {
       std::lock_guard<std::mutex> lock(link.mutex);
@@ -440,11 +449,64 @@ bool TlsSendAll(TlsLink& link, int fd, std::string_view data, std::string* error
     ERR_clear_error();
     return false;
   }
+  return true;
+}
+
+bool Drain(TlsLink& link, int fd, std::string* error) {
+  for (;;) {
+    int pushed;
+    {
+      std::lock_guard<std::mutex> lock(link.mutex);
+      pushed = Flush(link.ssl);
+    }
+    if (pushed > 0) return true;
+    if (pushed < 0 || !WaitFor(fd, POLLOUT, -1)) {
+      *error = "send failed: connection closed";
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+bool TlsSendAll(TlsLink& link, int fd, std::string_view data, std::string* error) {
+  return Write(link, fd, data, error) && Drain(link, fd, error);
+}
+
+bool TlsSendParts(TlsLink& link, int fd, const std::string_view* parts, size_t count, std::string* error) {
+  // Short parts are gathered into full records; a part of a record's size or more is encrypted
+  // from where it lies, after what is gathered has been topped up from its start.
+  char staged[kMaxRecord];
+  size_t used = 0;
+  for (size_t i = 0; i < count; ++i) {
+    std::string_view part = parts[i];
+    if (part.empty()) continue;
+    if (used + part.size() < kMaxRecord) {
+      std::memcpy(staged + used, part.data(), part.size());
+      used += part.size();
+      continue;
+    }
+    if (used > 0) {
+      const size_t take = kMaxRecord - used;
+      std::memcpy(staged + used, part.data(), take);
+      part.remove_prefix(take);
+      used = 0;
+      if (!Write(link, fd, std::string_view(staged, kMaxRecord), error)) return false;
+    }
+    if (!Write(link, fd, part, error)) return false;
+  }
+  return Write(link, fd, std::string_view(staged, used), error) && Drain(link, fd, error);
+}
+
+bool TlsSendPair(TlsLink& link, int fd, std::string_view a, std::string_view b, std::string* error) {
+  const std::string_view parts[] = {a, b};
+  return TlsSendParts(link, fd, parts, 2, error);
 }
 
 bool TlsPending(const TlsLink& link) {
   std::lock_guard<std::mutex> lock(link.mutex);
-  return SSL_has_pending(link.ssl) == 1;  // decrypted or not yet: read ahead from the socket
+  // Decrypted or not yet: taken from the socket already.
+  return SSL_has_pending(link.ssl) == 1 || BIO_ctrl_pending(SSL_get_rbio(link.ssl)) > 0;
 }
 
 bool Socket::pending() const { return tls_ && TlsPending(*tls_); }
@@ -453,6 +515,13 @@ std::string Socket::tlsFailure() const {
   if (!tls_) return std::string();
   std::lock_guard<std::mutex> lock(tls_->mutex);
   return tls_->failure;
+}
+
+std::string Socket::tlsCipherSuite() const {
+  if (!tls_) return std::string();
+  std::lock_guard<std::mutex> lock(tls_->mutex);
+  const char* name = SSL_get_cipher_name(tls_->ssl);
+  return name != nullptr ? name : "";
 }
 
 std::shared_ptr<TlsServerContext> TlsServerContext::Create(const TlsServerOptions& o, std::string* error) {
@@ -492,7 +561,11 @@ bool StartClientTls(Socket* socket, const TlsClientOptions& o, Clock::time_point
     SSL_CTX* c;
     ~FreeCtx() { SSL_CTX_free(c); }
   } freeCtx{ctx};
-  if (o.strongestOnly && SSL_CTX_set_ciphersuites(ctx, "TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256") != 1) {
+  // All TLS 1.3 suites, AES-128-GCM first: the fastest where the processor has AES instructions,
+  // and the server follows the client's order. The strongest level leaves out the 128-bit one.
+  const char* suites = o.strongestOnly ? "TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256"
+                                       : "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
+  if (SSL_CTX_set_ciphersuites(ctx, suites) != 1) {
     *error = OpenSslError("cannot restrict the TLS cipher suites");
     return false;
   }

@@ -14,6 +14,9 @@ struct TlsLink;
 // decrypted yet, wait for the socket and try again).
 long TlsRead(TlsLink& link, int fd, char* buf, size_t n);
 bool TlsSendAll(TlsLink& link, int fd, std::string_view data, std::string* error);
+// The parts in order, without joining them first.
+bool TlsSendParts(TlsLink& link, int fd, const std::string_view* parts, size_t count, std::string* error);
+bool TlsSendPair(TlsLink& link, int fd, std::string_view a, std::string_view b, std::string* error);
 bool TlsPending(const TlsLink& link);
 
 }  // namespace rfc::net
