@@ -894,7 +894,8 @@ RFC_RC SetOwnCodePage(Connection& c, const std::string& codePage, const char* op
 RFC_RC Listen(Connection& c, const char* op, std::chrono::milliseconds wait, bool wakeable) {
   if (const RFC_RC rc = c.requireRunningCall(op); rc != RFC_OK) return rc;
   if (!wakeable) return c.reader->poll(wait) ? RFC_OK : RFC_RETRY;
-  if (c.reader->buffered()) return RFC_OK;
+  // Bytes already taken off the socket (by the frame reader, or by TLS) never make it readable again.
+  if (c.reader->buffered() || c.socket.pending()) return RFC_OK;
   return c.listenWake.wait(c.socket.fd(), wait) == rfc::net::WakeEvent::Woken::kReadable ? RFC_OK : RFC_RETRY;
 }
 
