@@ -18,8 +18,8 @@ inline void PrintFigureLine(const char* figure, double value, double baseline, c
   while (digits < kMostDigits && baseline > 0 && baseline < std::pow(10.0, 1 - digits)) ++digits;
   const double resolution = 0.5 * std::pow(10.0, -digits);
   if (baseline >= resolution) {
-    std::printf("%s: %.*f %s; baseline: %.*f %s; ratio: %.2f\n", figure, precision, value, unit, digits, baseline,
-                unit, value / baseline);
+    std::printf("%s: %.*f %s; baseline: %.*f %s; ratio: %.2f\n", figure, precision, value, unit, digits, baseline, unit,
+                value / baseline);
   } else {
     std::printf("%s: %.*f %s; baseline: %.*f %s; ratio: n/a\n", figure, precision, value, unit, precision, baseline,
                 unit);

@@ -19,19 +19,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kUsage[] =
-    "Usage: vxstartup [--example-dir DIR]\n"
-    "\n"
-    "Starts the vorlinkex library with the configuration DIR/configuration/vorlinkex.config.xml\n"
-    "and prints the start-up settings and the trace the library wrote.\n"
-    "\n"
-    "Options:\n"
-    "  --example-dir DIR  folder holding configuration/vorlinkex.config.xml (default: examples);\n"
-    "                     the program works in DIR/run, which it creates\n"
-    "  --help             show this text\n"
-    "\n"
-    "The environment variables BAPI_TRACE, BAPI_TRACE_PATH and BAPI_TIME apply when the\n"
-    "configuration file does not switch tracing on.\n";
+const char kUsage[] = "Usage: vxstartup [--example-dir DIR]\n"
+                      "\n"
+                      "Starts the vorlinkex library with the configuration DIR/configuration/vorlinkex.config.xml\n"
+                      "and prints the start-up settings and the trace the library wrote.\n"
+                      "\n"
+                      "Options:\n"
+                      "  --example-dir DIR  folder holding configuration/vorlinkex.config.xml (default: examples);\n"
+                      "                     the program works in DIR/run, which it creates\n"
+                      "  --help             show this text\n"
+                      "\n"
+                      "The environment variables BAPI_TRACE, BAPI_TRACE_PATH and BAPI_TIME apply when the\n"
+                      "configuration file does not switch tracing on.\n";
 
 int Fail(const std::string& message)
 {

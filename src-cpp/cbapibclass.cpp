@@ -165,8 +165,8 @@ WQFSmartPointer<CBapiFunction> CBapiBClass::ObtainDynFunction(const char* fmName
     } catch (const char* text) {
         BapiErrorBlock(method, __FILE__, __LINE__, text);
         CBapiException e = nFailureId == 0
-                               ? CBapiException::CreateExtException(CBAPI_EXC_EXTERNAL, text, fmName, m_szCodePage)
-                               : CBapiException::CreateIntException(CBAPI_EXC_INTERNAL, nFailureId);
+            ? CBapiException::CreateExtException(CBAPI_EXC_EXTERNAL, text, fmName, m_szCodePage)
+            : CBapiException::CreateIntException(CBAPI_EXC_INTERNAL, nFailureId);
         e.hurl(WQFFileLocation(__FILE__, __LINE__), method, "WQF_THROW");
     }
     if (!pFunction) {
@@ -302,8 +302,7 @@ CBapiSimple* FindIntParam(const WQFSmartPointer<CBapiFunction>& pFunction, const
         return NULL;
     }
     if (!IsFourByteInteger(pSimple)) {
-        NamedErrorBlock(BapiTraceAt(1), pszHeader, "'%s' is not a 4-byte integer parameter!", name, __FILE__,
-                        __LINE__);
+        NamedErrorBlock(BapiTraceAt(1), pszHeader, "'%s' is not a 4-byte integer parameter!", name, __FILE__, __LINE__);
         return NULL;
     }
     return pSimple;
@@ -629,9 +628,9 @@ struct CBapiBClass::CorrectionList {
 namespace {
 
 const CBapiBClass::CorrectionList kSupportPackages = {"TMW_GET_SP_LIST", "CBapiBClass::GetSPList",
-                                         ">>> Info: Receive list of installed support packages!"};
+                                                      ">>> Info: Receive list of installed support packages!"};
 const CBapiBClass::CorrectionList kNotes = {"TMW_GET_NOTE_LIST", "CBapiBClass::GetNoteList",
-                               ">>> Info: Receive list of installed SAP notes!"};
+                                            ">>> Info: Receive list of installed SAP notes!"};
 
 }  // namespace
 

@@ -217,7 +217,8 @@ CBapiComplex::CBapiComplex(const CBapiComplex& o) : m_nTotalLength(o.m_nTotalLen
             // Empty slots stay empty, so that every copy keeps its column numbers.
             if (!m_fields.Resize((unsigned)m_fields.Size() + 1) ||
                 !m_fields.Set((unsigned)m_fields.Size() - 1, pCopy)) {
-                BapiErrorBlock("CBapiComplex::CBapiComplex()", __FILE__, __LINE__, "Couldn't add field to field description !");
+                BapiErrorBlock("CBapiComplex::CBapiComplex()", __FILE__, __LINE__,
+                               "Couldn't add field to field description !");
                 delete pCopy;
             }
         }
@@ -411,7 +412,8 @@ void CBapiComplex::CopyAllFieldInfo(const CBapiComplex* pSourceParam)
     if (m_typeHandle != TYPE_NOT_INSTALLED) {
         if (CBapiTrace* pTrace = BapiHeaderBlock(1, ">>> Error: CopyAllFieldInfo")) {
             pTrace->WriteLocation(4, __FILE__, __LINE__);
-            pTrace->WriteFormat(4, "Table : %s", pSourceParam->GetParamName() != NULL ? pSourceParam->GetParamName() : "");
+            pTrace->WriteFormat(4, "Table : %s",
+                                pSourceParam->GetParamName() != NULL ? pSourceParam->GetParamName() : "");
             pTrace->WriteText(4, "Parameter nType already initialized !!", 0);
         }
     }
@@ -427,7 +429,8 @@ void CBapiComplex::CopyAllFieldInfo(const CBapiComplex* pSourceParam)
             throw "Memory Allocation Failure!";
         }
         if (!m_fields.PushBack(pCopy)) {
-            BapiErrorBlock("CBapiComplex::CopyAllFieldInfo()", __FILE__, __LINE__, "Couldn't add field to field description !");
+            BapiErrorBlock("CBapiComplex::CopyAllFieldInfo()", __FILE__, __LINE__,
+                           "Couldn't add field to field description !");
             delete pCopy;
         }
     }

@@ -118,12 +118,8 @@ CBapiCore* CBapiCore::GetInstance()
 }
 
 CBapiCore::CBapiCore()
-    : m_nMaxWaitTime(DEFAULT_MAX_WAIT_TIME),
-      m_nTimeKeeperLevel(0),
-      m_bAbapDebug(0),
-      m_pRfcEnv(NULL),
-      m_bCheckConnection(0),
-      m_bSSOSupport(1)
+    : m_nMaxWaitTime(DEFAULT_MAX_WAIT_TIME), m_nTimeKeeperLevel(0), m_bAbapDebug(0), m_pRfcEnv(NULL),
+      m_bCheckConnection(0), m_bSSOSupport(1)
 {
     wqfInitialize("BAPI");
     I18NInitialize();
@@ -214,8 +210,8 @@ int CBapiCore::ReadConfiguration()
         if (node.getNodeType() != WQFIDOM_Node::ELEMENT_NODE)
             continue;
         std::string name = LocalName(node);
-        static const char* const kKnown[] = {"bapiTracePath", "bapiTraceLevel", "bapiAbapDebug", "bapiTimeKeeperLevel",
-                                             "maxWaitTime", "checkConnection", "ssoSupport"};
+        static const char* const kKnown[] = {"bapiTracePath", "bapiTraceLevel",  "bapiAbapDebug", "bapiTimeKeeperLevel",
+                                             "maxWaitTime",   "checkConnection", "ssoSupport"};
         if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
             ConfigurationNotice(path, ": unknown element " + name + " ignored");
             continue;
@@ -246,7 +242,7 @@ int CBapiCore::ReadConfiguration()
             // 32 bits are limited instead of wrapping round to a small pause.
             if (ReadLong(value.c_str(), n))
                 m_nMaxWaitTime = n < 0 || n > static_cast<long>(LIMIT_MAX_WAIT_TIME) ? LIMIT_MAX_WAIT_TIME
-                                                                                 : static_cast<unsigned>(n);
+                                                                                     : static_cast<unsigned>(n);
         } else if (name == "checkConnection") {
             m_bCheckConnection = value == "true" ? 1 : 0;
         } else if (name == "ssoSupport") {

@@ -15,16 +15,14 @@
 namespace {
 
 // Multi-byte numbers are read and written byte-wise: fields of a record are not aligned.
-template <class T>
-T LoadValue(const void* p)
+template <class T> T LoadValue(const void* p)
 {
     T v;
     memcpy(&v, p, sizeof(T));
     return v;
 }
 
-template <class T>
-void StoreValue(void* p, T v)
+template <class T> void StoreValue(void* p, T v)
 {
     memcpy(p, &v, sizeof(T));
 }
@@ -101,28 +99,14 @@ bool IsCharacterType(BAPI_TYPE eType)
 }  // namespace
 
 CBapiData::CBapiData(int bConverted)
-    : m_bConverted(bConverted),
-      m_eType(BTYPE_CHAR),
-      m_nLength(0),
-      m_nDecimals(0),
-      m_pData(NULL),
-      m_pszText(NULL),
-      m_nTextSize(0),
-      m_pRfcString(NULL),
-      m_nRfcStringSize(0)
+    : m_bConverted(bConverted), m_eType(BTYPE_CHAR), m_nLength(0), m_nDecimals(0), m_pData(NULL), m_pszText(NULL),
+      m_nTextSize(0), m_pRfcString(NULL), m_nRfcStringSize(0)
 {
 }
 
 CBapiData::CBapiData(const CBapiData& o)
-    : m_bConverted(o.m_bConverted),
-      m_eType(o.m_eType),
-      m_nLength(o.m_nLength),
-      m_nDecimals(o.m_nDecimals),
-      m_pData(o.m_pData),
-      m_pszText(NULL),
-      m_nTextSize(0),
-      m_pRfcString(NULL),
-      m_nRfcStringSize(0)
+    : m_bConverted(o.m_bConverted), m_eType(o.m_eType), m_nLength(o.m_nLength), m_nDecimals(o.m_nDecimals),
+      m_pData(o.m_pData), m_pszText(NULL), m_nTextSize(0), m_pRfcString(NULL), m_nRfcStringSize(0)
 {
 }
 
@@ -560,7 +544,8 @@ CBapiData::operator int() const
     switch (m_eType) {
     case BTYPE_BYTE: {
         if (m_nLength > 4) {
-            BapiDebugBlock("CBapiData::operator BAPI_INT", __FILE__, __LINE__, "Invalid value for parameter m_nLength !");
+            BapiDebugBlock("CBapiData::operator BAPI_INT", __FILE__, __LINE__,
+                           "Invalid value for parameter m_nLength !");
             throw "Not valid data size!";
         }
         uint32_t v = 0;
@@ -775,8 +760,8 @@ int CBapiData::Str2BCD(const char* s, unsigned char* bcd) const
         return 1;
     }
 
-    int64_t i;   // character of s where the scan starts
-    int64_t k;   // nibble position counted from the right; 0 is the sign
+    int64_t i;  // character of s where the scan starts
+    int64_t k;  // nibble position counted from the right; 0 is the sign
     if (D == 0) {
         if (pPoint != NULL) {
             if (pPoint - s == nFirst)

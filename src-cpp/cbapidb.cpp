@@ -42,7 +42,9 @@ CBapiDatabase::CBapiDatabase() : m_critSect(0), m_bPasswordChanger(0)
         CBapiTrace::CreateInstance();
 }
 
-CBapiDatabase::~CBapiDatabase() {}
+CBapiDatabase::~CBapiDatabase()
+{
+}
 
 CBapiDatabase* CBapiDatabase::instance()
 {

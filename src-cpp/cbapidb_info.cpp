@@ -52,12 +52,12 @@ private:
 
 // The system information record of RFC_SYSTEM_INFO, 200 bytes.
 const RFC_TYPE_ELEMENT g_RfcsiFields[] = {
-    {"RFCPROTO", RFCTYPE_CHAR, 3, 0},   {"RFCCHARTYP", RFCTYPE_CHAR, 4, 0}, {"RFCINTTYP", RFCTYPE_CHAR, 3, 0},
-    {"RFCFLOTYP", RFCTYPE_CHAR, 3, 0},  {"RFCDEST", RFCTYPE_CHAR, 32, 0},   {"RFCHOST", RFCTYPE_CHAR, 8, 0},
-    {"RFCSYSID", RFCTYPE_CHAR, 8, 0},   {"RFCDATABS", RFCTYPE_CHAR, 8, 0},  {"RFCDBHOST", RFCTYPE_CHAR, 32, 0},
-    {"RFCDBSYS", RFCTYPE_CHAR, 10, 0},  {"RFCSAPRL", RFCTYPE_CHAR, 4, 0},   {"RFCMACH", RFCTYPE_CHAR, 5, 0},
-    {"RFCOPSYS", RFCTYPE_CHAR, 10, 0},  {"RFCTZONE", RFCTYPE_CHAR, 6, 0},   {"RFCDAYST", RFCTYPE_CHAR, 1, 0},
-    {"RFCIPADDR", RFCTYPE_CHAR, 15, 0}, {"RFCKERNRL", RFCTYPE_CHAR, 4, 0},  {"RFCHOST2", RFCTYPE_CHAR, 32, 0},
+    {"RFCPROTO", RFCTYPE_CHAR, 3, 0},    {"RFCCHARTYP", RFCTYPE_CHAR, 4, 0}, {"RFCINTTYP", RFCTYPE_CHAR, 3, 0},
+    {"RFCFLOTYP", RFCTYPE_CHAR, 3, 0},   {"RFCDEST", RFCTYPE_CHAR, 32, 0},   {"RFCHOST", RFCTYPE_CHAR, 8, 0},
+    {"RFCSYSID", RFCTYPE_CHAR, 8, 0},    {"RFCDATABS", RFCTYPE_CHAR, 8, 0},  {"RFCDBHOST", RFCTYPE_CHAR, 32, 0},
+    {"RFCDBSYS", RFCTYPE_CHAR, 10, 0},   {"RFCSAPRL", RFCTYPE_CHAR, 4, 0},   {"RFCMACH", RFCTYPE_CHAR, 5, 0},
+    {"RFCOPSYS", RFCTYPE_CHAR, 10, 0},   {"RFCTZONE", RFCTYPE_CHAR, 6, 0},   {"RFCDAYST", RFCTYPE_CHAR, 1, 0},
+    {"RFCIPADDR", RFCTYPE_CHAR, 15, 0},  {"RFCKERNRL", RFCTYPE_CHAR, 4, 0},  {"RFCHOST2", RFCTYPE_CHAR, 32, 0},
     {"RFCSI_RESV", RFCTYPE_CHAR, 12, 0},
 };
 
@@ -238,8 +238,8 @@ int CBapiDatabase::GetServerInfo(char* connectString, char* pszInfo1, char* pszI
     if (hRfc == RFC_HANDLE_NULL)
         return 0;
     CTemporaryConnection temporary(hRfc);
-    return QueryServerInfo(hRfc, pszInfo1, pszIntType, pszFloatType, pszTimeZone, pszDbSystem, pszOpSystem,
-                           pszInfo7, pszRelease, pszKernel, pszProtocol);
+    return QueryServerInfo(hRfc, pszInfo1, pszIntType, pszFloatType, pszTimeZone, pszDbSystem, pszOpSystem, pszInfo7,
+                           pszRelease, pszKernel, pszProtocol);
 }
 
 int CBapiDatabase::GetServerInfo(CBapiLogonStruct* logon, char* pszInfo1, char* pszIntType, char* pszFloatType,
@@ -466,8 +466,7 @@ uint64_t CBapiDatabase::FetchTicket(RFC_HANDLE hRfc, CBapiLogonStruct* logon, ch
     return hRfc;
 }
 
-int CBapiDatabase::GetLogonParameter(uint64_t handle, char* host, char* instId, char* sysId, char* user,
-                                     char* client)
+int CBapiDatabase::GetLogonParameter(uint64_t handle, char* host, char* instId, char* sysId, char* user, char* client)
 {
     WQFThreadGuard guard(m_critSect);
     CBapiTrace* pTrace = CBapiTrace::GetInstance();
@@ -490,8 +489,8 @@ int CBapiDatabase::GetLogonParameter(uint64_t handle, char* host, char* instId, 
         EndOfParams(),
     };
     const char* pszException = NULL;
-    int rc = RfcCallReceive(static_cast<RFC_HANDLE>(handle), "LOGONDATA_GET_A", exporting, importing, NULL,
-                            &pszException);
+    int rc =
+        RfcCallReceive(static_cast<RFC_HANDLE>(handle), "LOGONDATA_GET_A", exporting, importing, NULL, &pszException);
     if (rc != RFC_OK) {
         TraceCallFailure(pTrace, __LINE__, rc, pszException);
         return 0;

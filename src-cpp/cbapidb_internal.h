@@ -44,8 +44,7 @@ inline void CBapiTraceLastError(CBapiTrace* pTrace, const char* pszHeader, RFC_E
 }
 
 // The block of a connection that RfcIsValidHandle refused; error is what it reported.
-inline void CBapiTraceInvalidHandle(CBapiTrace* pTrace, const RFC_ERROR_INFO_EX& error, const char* pszFile,
-                                    int nLine)
+inline void CBapiTraceInvalidHandle(CBapiTrace* pTrace, const RFC_ERROR_INFO_EX& error, const char* pszFile, int nLine)
 {
     pTrace->WriteNewLines(2);
     pTrace->WriteText(0, ">>> Error: RfcIsValidHandle", 0);

@@ -94,8 +94,7 @@ void CBapiDatabase::SetupConnectInfo(CBapiLogonStruct* logon)
         logon->codePage = "4110";
 }
 
-int CBapiDatabase::CreateConnectionStr(char* buffer, int size, CBapiLogonStruct* logon, int requestTicket,
-                                       char* ticket)
+int CBapiDatabase::CreateConnectionStr(char* buffer, int size, CBapiLogonStruct* logon, int requestTicket, char* ticket)
 {
     if (logon == NULL || buffer == NULL || size < 128)
         return 0;

@@ -44,10 +44,7 @@ CBapiException::CBapiException(int group, const char* key, const char* message, 
 }
 
 CBapiException::CBapiException(const CBapiException& other)
-    : WQFException(other),
-      m_nKind(other.m_nKind),
-      m_nRfcGroup(other.m_nRfcGroup),
-      m_sRfcKey(other.m_sRfcKey),
+    : WQFException(other), m_nKind(other.m_nKind), m_nRfcGroup(other.m_nRfcGroup), m_sRfcKey(other.m_sRfcKey),
       m_sRfcMessage(other.m_sRfcMessage)
 {
     memcpy(m_szCodePage, other.m_szCodePage, sizeof(m_szCodePage));
@@ -99,8 +96,7 @@ CBapiException CBapiException::CreateExtException(long kind, const char* text, c
     return e;
 }
 
-CBapiException CBapiException::CreateRfcException(int group, const char* key, const char* message,
-                                                  const char* codePage)
+CBapiException CBapiException::CreateRfcException(int group, const char* key, const char* message, const char* codePage)
 {
     return CBapiException(group, key, message, codePage);
 }

@@ -57,9 +57,9 @@ void CBapiFunction::InitMembers(uint64_t hConnection, const char* name)
         m_functionName = name;
 }
 
-CBapiFunction::CBapiFunction(uint64_t hConnection, const char* name, const SParameter* sParams,
-                             unsigned nSParams, const CParameter* cParams, unsigned nCParams,
-                             const BAPIFIELDINFO* fields, FunctionType type)
+CBapiFunction::CBapiFunction(uint64_t hConnection, const char* name, const SParameter* sParams, unsigned nSParams,
+                             const CParameter* cParams, unsigned nCParams, const BAPIFIELDINFO* fields,
+                             FunctionType type)
 {
     InitMembers(hConnection, name);
     m_pSParams = sParams;
@@ -99,8 +99,8 @@ void CBapiFunction::BuildParameters(const BAPIFIELDINFO* fields, bool bDiscovere
     if (m_pSParams != NULL && m_nSParams != 0) {
         for (int i = 0; i < m_nSParams; ++i) {
             const SParameter& sp = m_pSParams[i];
-            CBapiSimple* pSimple = new (std::nothrow)
-                CBapiSimple(sp.name, sp.nType, static_cast<int>(sp.nLength), 0, 0);
+            CBapiSimple* pSimple =
+                new (std::nothrow) CBapiSimple(sp.name, sp.nType, static_cast<int>(sp.nLength), 0, 0);
             if (pSimple == NULL) {
                 CBAPIFUNC_ERROR("CBapiFunction::CBapiFunction", "Parameter Failure!");
                 throw kCreateFailure;
@@ -130,8 +130,7 @@ void CBapiFunction::BuildParameters(const BAPIFIELDINFO* fields, bool bDiscovere
         const BAPIFIELDINFO* pSharedFields = fields + nIndex;
         if (cp.nKind == 0) {
             int bAutoDelete = bDiscovered ? (cp.nDirection == 1) : (cp.nDirection != 0);
-            CBapiTable* pTable = new (std::nothrow)
-                CBapiTable(cp.name, static_cast<int>(cp.nLength), bAutoDelete);
+            CBapiTable* pTable = new (std::nothrow) CBapiTable(cp.name, static_cast<int>(cp.nLength), bAutoDelete);
             if (pTable == NULL) {
                 CBAPIFUNC_ERROR("CBapiFunction::CBapiFunction", "Parameter Failure!");
                 throw kCreateFailure;
@@ -145,8 +144,7 @@ void CBapiFunction::BuildParameters(const BAPIFIELDINFO* fields, bool bDiscovere
             if (AddTableParam(table) == 0)
                 throw "Internal Table Failure!";
         } else if (cp.nKind == 1) {
-            CBapiStruct* pStruct = new (std::nothrow)
-                CBapiStruct(cp.name, cp.nLength, 0, NULL);
+            CBapiStruct* pStruct = new (std::nothrow) CBapiStruct(cp.name, cp.nLength, 0, NULL);
             if (pStruct == NULL) {
                 CBAPIFUNC_ERROR("CBapiFunction::CBapiFunction", "Parameter Failure!");
                 throw kCreateFailure;
@@ -273,8 +271,8 @@ namespace {
 // The shared body of the three registry additions.
 template <class T>
 int AddToList(CBapiList<WQFSmartPointer<T>>& list, const WQFSmartPointer<T>& param, const char* paramName,
-              const char* functionName, const char* infoHeader, const char* errorHeader,
-              const char* failureLine, int& bChanged)
+              const char* functionName, const char* infoHeader, const char* errorHeader, const char* failureLine,
+              int& bChanged)
 {
     if (list.PushBack(param)) {
         if (TraceLevel() == 9999) {
@@ -308,25 +306,22 @@ const char* NameOf(const char* name)
 int CBapiFunction::AddImportParam(WQFSmartPointer<CBapiImpExp> param)
 {
     WQF_ASSERT(param.get() != NULL);
-    return AddToList(m_imports, param, NameOf(param->GetParamName()), GetFunctionName(),
-                     ">>> Info: AddImportParam", ">>> Error: AddImportParam",
-                     "Couldn't add parameter %s to parameter list !", m_bImportsChanged);
+    return AddToList(m_imports, param, NameOf(param->GetParamName()), GetFunctionName(), ">>> Info: AddImportParam",
+                     ">>> Error: AddImportParam", "Couldn't add parameter %s to parameter list !", m_bImportsChanged);
 }
 
 int CBapiFunction::AddExportParam(WQFSmartPointer<CBapiImpExp> param)
 {
     WQF_ASSERT(param.get() != NULL);
-    return AddToList(m_exports, param, NameOf(param->GetParamName()), GetFunctionName(),
-                     ">>> Info: AddExportParam", ">>> Error: AddExportParam",
-                     "Couldn't add parameter %s to parameter list !", m_bExportsChanged);
+    return AddToList(m_exports, param, NameOf(param->GetParamName()), GetFunctionName(), ">>> Info: AddExportParam",
+                     ">>> Error: AddExportParam", "Couldn't add parameter %s to parameter list !", m_bExportsChanged);
 }
 
 int CBapiFunction::AddTableParam(WQFSmartPointer<CBapiTable> table)
 {
     WQF_ASSERT(table.get() != NULL);
-    return AddToList(m_tables, table, NameOf(table->GetParamName()), GetFunctionName(),
-                     ">>> Info: AddTableParam", ">>> Error: AddTableParam",
-                     "Couldn't add parameter %s to table list !", m_bTablesChanged);
+    return AddToList(m_tables, table, NameOf(table->GetParamName()), GetFunctionName(), ">>> Info: AddTableParam",
+                     ">>> Error: AddTableParam", "Couldn't add parameter %s to table list !", m_bTablesChanged);
 }
 
 WQFSmartPointer<CBapiImpExp> CBapiFunction::GetImportParam(const char* strParamName)
@@ -398,7 +393,8 @@ WQFSmartPointer<CBapiTable> CBapiFunction::GetTableParam(const char* strTableNam
 
 WQFSmartPointer<CBapiReturn> CBapiFunction::GetFunctionReturnValue() const
 {
-    for (CBapiListIter<WQFSmartPointer<CBapiImpExp>> it(const_cast<CBapiList<WQFSmartPointer<CBapiImpExp>>&>(m_exports));
+    for (CBapiListIter<WQFSmartPointer<CBapiImpExp>> it(
+             const_cast<CBapiList<WQFSmartPointer<CBapiImpExp>>&>(m_exports));
          !it.IsEnd(); it.Next()) {
         WQFSmartPointer<CBapiImpExp> param = it.Current();
         const char* name = param->GetParamName();

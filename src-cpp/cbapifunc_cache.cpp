@@ -22,8 +22,8 @@ namespace {
 const int kHeaderSize = 100;
 const int kParamRecordSize = 56;
 const int kFieldRecordSize = 52;
-const int kSParameterSize = static_cast<int>(sizeof(SParameter));   // 24, the format's version check
-const int kCParameterSize = static_cast<int>(sizeof(CParameter));   // 24
+const int kSParameterSize = static_cast<int>(sizeof(SParameter));  // 24, the format's version check
+const int kCParameterSize = static_cast<int>(sizeof(CParameter));  // 24
 const long kMaxBlock = 1048576;
 const int kHeaderNameSize = 60;
 const int kRecordNameSize = 32;
@@ -44,13 +44,13 @@ void PutInt(unsigned char* p, int32_t v)
 int32_t GetInt(const unsigned char* p)
 {
     uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
     return static_cast<int32_t>(u);
 }
 
 struct CacheHeader {
     int32_t nHeaderSize;
-    char functionName[kHeaderNameSize + 1];   // always terminated here, not necessarily in the file
+    char functionName[kHeaderNameSize + 1];  // always terminated here, not necessarily in the file
     int32_t nSimpleCount;
     int32_t nSimpleSize;
     int32_t nComplexCount;
@@ -105,7 +105,7 @@ void EncodeField(const BAPIFIELDINFO& f, unsigned char* p)
 void DecodeField(const unsigned char* p, BAPIFIELDINFO& f)
 {
     std::memset(&f, 0, sizeof(f));
-    std::memcpy(f.name, p, sizeof(f.name) - 1);   // a name the file left unterminated is cut to 30
+    std::memcpy(f.name, p, sizeof(f.name) - 1);  // a name the file left unterminated is cut to 30
     f.nColumn = GetInt(p + 32);
     f.nOffset = GetInt(p + 36);
     f.nType = GetInt(p + 40);
@@ -368,8 +368,7 @@ int CBapiFunction::LoadParamData(const char* fileName, unsigned int)
     }
     // The records are read by the counts, so the block must hold exactly that many.
     const long long nRecords = static_cast<long long>(header.nSimpleCount) + header.nComplexCount;
-    if (header.nSimpleCount < 0 || header.nComplexCount < 0 ||
-        nRecords * kParamRecordSize != header.nBlockSize) {
+    if (header.nSimpleCount < 0 || header.nComplexCount < 0 || nRecords * kParamRecordSize != header.nBlockSize) {
         CBAPIFUNC_ERROR(kLoad, "Parameter block size doesn't match the parameter counts !");
         return 0;
     }

@@ -8,9 +8,9 @@
 #include <ctime>
 #include <string>
 
+#include <vxnumbers/number_text.h>
 #include <wqf/WQFThrowable.h>
 #include <wqf/WQFUtTimer.h>
-#include <vxnumbers/number_text.h>
 
 #include <vorlinkex/cbapicore.h>
 #include <vorlinkex/cbapiexception.h>
@@ -61,8 +61,7 @@ void PauseForReply(RFC_HANDLE hRfc, unsigned nMilliseconds, const std::atomic<in
     const std::chrono::steady_clock::time_point end =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
     while (nCancelRequest.load() != 1) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0 || RfcListenWait(hRfc, static_cast<unsigned>(left)) != RFC_RETRY)
             return;
     }
@@ -162,8 +161,9 @@ int CBapiFunction::CallReceive(char*& exception, int allImports)
                     if (TraceAt(10)) {
                         CBapiTrace* pTrace = Trace();
                         pTrace->WriteNewLines(2);
-                        pTrace->WriteText(0, rcCancel == RFC_CANCELED ? ">>> Info: RfcCancel (RFC_CANCELED)"
-                                                                      : ">>> Info: RfcCancel (RFC_CLOSED)",
+                        pTrace->WriteText(0,
+                                          rcCancel == RFC_CANCELED ? ">>> Info: RfcCancel (RFC_CANCELED)"
+                                                                   : ">>> Info: RfcCancel (RFC_CLOSED)",
                                           0);
                         pTrace->WriteFormat(4, "Canceling of RfcCall '%s' was successful!", name);
                         pTrace->WriteLocation(4, __FILE__, __LINE__);
@@ -201,8 +201,7 @@ int CBapiFunction::CallReceive(char*& exception, int allImports)
         // Every other result ends the polling; the receive tells what became of the call.
         if (TraceAt(10))
             Trace()->WriteLog(4, "RfcListen (RFC_OK)", 0, __FILE__, __LINE__,
-                              "RfcCall '%s' successfully performed on Connection: %d!", name,
-                              static_cast<int>(hRfc));
+                              "RfcCall '%s' successfully performed on Connection: %d!", name, static_cast<int>(hRfc));
         break;
     }
 

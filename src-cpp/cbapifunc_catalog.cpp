@@ -8,6 +8,8 @@ namespace {
 
 #define COUNT_OF(a) (static_cast<unsigned>(sizeof(a) / sizeof((a)[0])))
 
+// One parameter or field a line, as the catalogue lists them.
+// clang-format off
 // 1 BAPI_MDPROVIDER_GET_CATALOGS
 const CParameter s_cParams1[] = {
     {"CATALOGS", 32, 1, 1, 0},
@@ -2441,6 +2443,7 @@ const CBapiCatalogueEntry s_catalogue[] = {
     {"RSR_MDX_GET_AXIS_DATA", s_sParams46, COUNT_OF(s_sParams46), s_cParams46, COUNT_OF(s_cParams46), s_fields46, COUNT_OF(s_fields46)},
     {"RSR_MDX_GET_CELL_DATA", s_sParams47, COUNT_OF(s_sParams47), s_cParams47, COUNT_OF(s_cParams47), s_fields47, COUNT_OF(s_fields47)},
 };
+// clang-format on
 
 #undef COUNT_OF
 
@@ -2448,9 +2451,13 @@ const unsigned kCatalogueSize = static_cast<unsigned>(sizeof(s_catalogue) / size
 static_assert(sizeof(s_catalogue) / sizeof(s_catalogue[0]) == 48, "47 types and the unused slot 0");
 
 const CBapiCatalogueEntry s_valuesShort = {
-    "RSZ_X_VALUES_GET", s_sParams42, 1,
-    s_cParams42Short, static_cast<unsigned>(sizeof(s_cParams42Short) / sizeof(s_cParams42Short[0])),
-    s_fields42Short, static_cast<unsigned>(sizeof(s_fields42Short) / sizeof(s_fields42Short[0]))};
+    "RSZ_X_VALUES_GET",
+    s_sParams42,
+    1,
+    s_cParams42Short,
+    static_cast<unsigned>(sizeof(s_cParams42Short) / sizeof(s_cParams42Short[0])),
+    s_fields42Short,
+    static_cast<unsigned>(sizeof(s_fields42Short) / sizeof(s_fields42Short[0]))};
 
 }  // namespace
 

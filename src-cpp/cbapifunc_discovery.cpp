@@ -11,8 +11,8 @@
 #include <new>
 #include <vector>
 
-#include <wqf/WQFThrowable.h>
 #include <vxnumbers/number_text.h>
+#include <wqf/WQFThrowable.h>
 
 #include <vorlinkex/cbapicore.h>
 #include <vorlinkex/cbapiglob.h>
@@ -47,18 +47,15 @@ const int kFldsDecimals = 76;
 const int kFldsExid = 82;
 
 const RFC_TYPE_ELEMENT kFintElements[] = {
-    {"PARAMCLASS", RFCTYPE_CHAR, 1, 0}, {"PARAMETER", RFCTYPE_CHAR, 30, 0},
-    {"TABNAME", RFCTYPE_CHAR, 30, 0},   {"FIELDNAME", RFCTYPE_CHAR, 30, 0},
-    {"EXID", RFCTYPE_CHAR, 1, 0},       {"POSITION", RFCTYPE_NUM, 4, 0},
-    {"OFFSET", RFCTYPE_NUM, 6, 0},      {"INTLENGTH", RFCTYPE_NUM, 6, 0},
-    {"DECIMALS", RFCTYPE_NUM, 6, 0},    {"DEFAULT", RFCTYPE_CHAR, 21, 0},
-    {"PARAMTEXT", RFCTYPE_CHAR, 79, 0}, {"OPTIONAL", RFCTYPE_CHAR, 1, 0}};
+    {"PARAMCLASS", RFCTYPE_CHAR, 1, 0}, {"PARAMETER", RFCTYPE_CHAR, 30, 0}, {"TABNAME", RFCTYPE_CHAR, 30, 0},
+    {"FIELDNAME", RFCTYPE_CHAR, 30, 0}, {"EXID", RFCTYPE_CHAR, 1, 0},       {"POSITION", RFCTYPE_NUM, 4, 0},
+    {"OFFSET", RFCTYPE_NUM, 6, 0},      {"INTLENGTH", RFCTYPE_NUM, 6, 0},   {"DECIMALS", RFCTYPE_NUM, 6, 0},
+    {"DEFAULT", RFCTYPE_CHAR, 21, 0},   {"PARAMTEXT", RFCTYPE_CHAR, 79, 0}, {"OPTIONAL", RFCTYPE_CHAR, 1, 0}};
 
-const RFC_TYPE_ELEMENT kFldsElements[] = {
-    {"TABNAME", RFCTYPE_CHAR, 30, 0},  {"FIELDNAME", RFCTYPE_CHAR, 30, 0},
-    {"POSITION", RFCTYPE_NUM, 4, 0},   {"OFFSET", RFCTYPE_NUM, 6, 0},
-    {"INTLENGTH", RFCTYPE_NUM, 6, 0},  {"DECIMALS", RFCTYPE_NUM, 6, 0},
-    {"EXID", RFCTYPE_CHAR, 1, 0}};
+const RFC_TYPE_ELEMENT kFldsElements[] = {{"TABNAME", RFCTYPE_CHAR, 30, 0}, {"FIELDNAME", RFCTYPE_CHAR, 30, 0},
+                                          {"POSITION", RFCTYPE_NUM, 4, 0},  {"OFFSET", RFCTYPE_NUM, 6, 0},
+                                          {"INTLENGTH", RFCTYPE_NUM, 6, 0}, {"DECIMALS", RFCTYPE_NUM, 6, 0},
+                                          {"EXID", RFCTYPE_CHAR, 1, 0}};
 
 // Installed once per process, under the lock.
 std::mutex s_installLock;
@@ -69,8 +66,8 @@ RFC_TYPEHANDLE s_hFintType = 0;
 thread_local char t_szFailure[sizeof(RFC_ERROR_INFO_EX().message)];
 
 // Installs one record type once; pszWhat names it in the failure's trace.
-void InstallRecordType(const char* pszName, const RFC_TYPE_ELEMENT* pElements, unsigned nElements,
-                       const char* pszWhat, RFC_TYPEHANDLE* pHandle)
+void InstallRecordType(const char* pszName, const RFC_TYPE_ELEMENT* pElements, unsigned nElements, const char* pszWhat,
+                       RFC_TYPEHANDLE* pHandle)
 {
     if (*pHandle != 0)
         return;
@@ -105,34 +102,71 @@ long ReadNumber(const char* row, int offset, unsigned length)
 BAPI_TYPE ScalarType(char exid)
 {
     switch (exid) {
-    case 'D': case 'd': return BTYPE_DATE;
-    case 'F': case 'f': return BTYPE_FLOAT;
-    case 'I': case 'i': return BTYPE_INT;
-    case 'N': case 'n': return BTYPE_NUM;
-    case 'P': case 'p': return BTYPE_BCD;
-    case 'T': case 't': return BTYPE_TIME;
-    case 'X': case 'x': return BTYPE_BYTE;
-    case 's': return BTYPE_INT2;
-    case 'b': return BTYPE_INT1;
-    case 'g': return BTYPE_STRING;
-    default: return BTYPE_CHAR;
+    case 'D':
+    case 'd':
+        return BTYPE_DATE;
+    case 'F':
+    case 'f':
+        return BTYPE_FLOAT;
+    case 'I':
+    case 'i':
+        return BTYPE_INT;
+    case 'N':
+    case 'n':
+        return BTYPE_NUM;
+    case 'P':
+    case 'p':
+        return BTYPE_BCD;
+    case 'T':
+    case 't':
+        return BTYPE_TIME;
+    case 'X':
+    case 'x':
+        return BTYPE_BYTE;
+    case 's':
+        return BTYPE_INT2;
+    case 'b':
+        return BTYPE_INT1;
+    case 'g':
+        return BTYPE_STRING;
+    default:
+        return BTYPE_CHAR;
     }
 }
 
 int FieldType(char exid)
 {
     switch (exid) {
-    case 'D': case 'd': return BTYPE_DATE;
-    case 'F': case 'f': return BTYPE_FLOAT;
-    case 'I': case 'i': return BTYPE_INT;
-    case 'N': case 'n': return BTYPE_NUM;
-    case 'P': case 'p': return BTYPE_BCD;
-    case 'T': case 't': return BTYPE_TIME;
-    case 'X': case 'x': return BTYPE_BYTE;
-    case 's': return BTYPE_INT2;
-    case 'b': return BTYPE_INT1;
-    case 'L': case 'l': return 17;   // a nested structure
-    default: return BTYPE_CHAR;
+    case 'D':
+    case 'd':
+        return BTYPE_DATE;
+    case 'F':
+    case 'f':
+        return BTYPE_FLOAT;
+    case 'I':
+    case 'i':
+        return BTYPE_INT;
+    case 'N':
+    case 'n':
+        return BTYPE_NUM;
+    case 'P':
+    case 'p':
+        return BTYPE_BCD;
+    case 'T':
+    case 't':
+        return BTYPE_TIME;
+    case 'X':
+    case 'x':
+        return BTYPE_BYTE;
+    case 's':
+        return BTYPE_INT2;
+    case 'b':
+        return BTYPE_INT1;
+    case 'L':
+    case 'l':
+        return 17;  // a nested structure
+    default:
+        return BTYPE_CHAR;
     }
 }
 
@@ -142,18 +176,35 @@ int FieldType(char exid)
 long SizedLength(int nType, long nReported)
 {
     switch (nType) {
-    case BTYPE_INT2: return 2;
-    case BTYPE_INT1: return 1;
-    case BTYPE_INT: return std::max(nReported, 4L);
-    case BTYPE_FLOAT: return std::max(nReported, 8L);
-    default: return nReported;
+    case BTYPE_INT2:
+        return 2;
+    case BTYPE_INT1:
+        return 1;
+    case BTYPE_INT:
+        return std::max(nReported, 4L);
+    case BTYPE_FLOAT:
+        return std::max(nReported, 8L);
+    default:
+        return nReported;
     }
 }
 
-bool IsTable(char paramClass) { return paramClass == 'T' || paramClass == 't'; }
-bool IsException(char paramClass) { return paramClass == 'X' || paramClass == 'x'; }
-bool IsImport(char paramClass) { return paramClass == 'I' || paramClass == 'i'; }
-bool IsStructure(char exid) { return exid == 'u' || exid == 'h'; }
+bool IsTable(char paramClass)
+{
+    return paramClass == 'T' || paramClass == 't';
+}
+bool IsException(char paramClass)
+{
+    return paramClass == 'X' || paramClass == 'x';
+}
+bool IsImport(char paramClass)
+{
+    return paramClass == 'I' || paramClass == 'i';
+}
+bool IsStructure(char exid)
+{
+    return exid == 'u' || exid == 'h';
+}
 
 // Only character-like fields are reported in two-byte form by a Unicode partner; the lengths of
 // packed, integer, float and raw fields are the same in both forms.
@@ -310,8 +361,7 @@ void CBapiFunction::DiscoverInterface()
         std::memset(tables, 0, sizeof(tables));
         tables[0] = {"PARAMS_P", 8, s_hFintType, kFintRowLength, work.hParams, RFC_ITMODE_BYREFERENCE};
         const char* exception = NULL;
-        RFC_RC rc = RfcCallReceive(hRfc, "RFC_GET_FUNCTION_INTERFACE_P", exporting, importing, tables,
-                                   &exception);
+        RFC_RC rc = RfcCallReceive(hRfc, "RFC_GET_FUNCTION_INTERFACE_P", exporting, importing, tables, &exception);
         if (rc != RFC_OK)
             RaiseCallFailure(rc);
         work.hParams = tables[0].ithandle;
@@ -386,8 +436,9 @@ void CBapiFunction::DiscoverInterface()
             sp.nReserved = 0;
             if (TraceLevel() >= 9999) {
                 CBapiTrace* pTrace = Trace();
-                pTrace->WriteFormat(4, sp.nDirection == 0 ? "Simple import parameter added ('%s')"
-                                                          : "Simple export parameter added ('%s')",
+                pTrace->WriteFormat(4,
+                                    sp.nDirection == 0 ? "Simple import parameter added ('%s')"
+                                                       : "Simple export parameter added ('%s')",
                                     paramName);
                 pTrace->WriteFormat(4, "Type   = %d", static_cast<int>(sp.nType));
                 pTrace->WriteFormat(4, "Length = %d", static_cast<int>(sp.nLength));
@@ -409,9 +460,10 @@ void CBapiFunction::DiscoverInterface()
         if (TraceLevel() >= 9999) {
             CBapiTrace* pTrace = Trace();
             pTrace->WriteFormat(4, "Complex parameter added ('%s')", paramName);
-            pTrace->WriteText(4, cp.nKind == 0 ? "Type   = TABLE"
-                                 : cp.nDirection == 0 ? "Type   = IMPORT STRUCTURE"
-                                                      : "Type   = EXPORT STRUCTURE",
+            pTrace->WriteText(4,
+                              cp.nKind == 0            ? "Type   = TABLE"
+                                  : cp.nDirection == 0 ? "Type   = IMPORT STRUCTURE"
+                                                       : "Type   = EXPORT STRUCTURE",
                               0);
             pTrace->WriteFormat(4, "Length = %d", static_cast<int>(cp.nLength));
         }
@@ -421,8 +473,9 @@ void CBapiFunction::DiscoverInterface()
             unsigned nCall = ++m_nIntBAPIcalls;
             CBapiTrace* pTrace = Trace();
             InfoHeader(pTrace, ">>> Info: Dyn. function builder");
-            pTrace->WriteFormat(4, "[%d] Calling RFC_GET_STRUCTURE_DEFINITION_P for reading details of "
-                                   "complex parameter '%s'",
+            pTrace->WriteFormat(4,
+                                "[%d] Calling RFC_GET_STRUCTURE_DEFINITION_P for reading details of "
+                                "complex parameter '%s'",
                                 static_cast<int>(nCall), paramName);
             pTrace->WriteLocation(4, __FILE__, __LINE__);
         }
@@ -444,8 +497,8 @@ void CBapiFunction::DiscoverInterface()
             std::memset(tables, 0, sizeof(tables));
             tables[0] = {"FIELDS", 6, s_hFldsType, kFldsRowLength, work.hFields, RFC_ITMODE_BYREFERENCE};
             const char* exception = NULL;
-            RFC_RC rc = RfcCallReceive(hRfc, "RFC_GET_STRUCTURE_DEFINITION_P", exporting, importing,
-                                       tables, &exception);
+            RFC_RC rc =
+                RfcCallReceive(hRfc, "RFC_GET_STRUCTURE_DEFINITION_P", exporting, importing, tables, &exception);
             if (rc != RFC_OK) {
                 if (TraceAt(1)) {
                     char szTabName[31];
@@ -465,8 +518,7 @@ void CBapiFunction::DiscoverInterface()
         if (nFieldRows >= 2) {
             const char* row1 = static_cast<const char*>(ItGetLine(work.hFields, 1));
             const char* row2 = static_cast<const char*>(ItGetLine(work.hFields, 2));
-            if (row1 != NULL && row2 != NULL &&
-                ReadNumber(row1, kFldsOffset, 6) == ReadNumber(row2, kFldsOffset, 6)) {
+            if (row1 != NULL && row2 != NULL && ReadNumber(row1, kFldsOffset, 6) == ReadNumber(row2, kFldsOffset, 6)) {
                 nFirst = 2;
                 if (TraceAt(200)) {
                     char szField[31];
@@ -514,8 +566,7 @@ void CBapiFunction::DiscoverInterface()
                     InfoHeader(pTrace, ">>> Info: Dyn. function builder");
                     bFieldTraceHeader = true;
                 }
-                pTrace->WriteFormat(4, "Field %s, IntLength = %d, Offset = %d", info.name, info.nLength,
-                                    info.nOffset);
+                pTrace->WriteFormat(4, "Field %s, IntLength = %d, Offset = %d", info.name, info.nLength, info.nOffset);
             }
             nOffset += info.nLength;
             fields.push_back(info);
@@ -542,7 +593,7 @@ void CBapiFunction::DiscoverInterface()
             pTrace->WriteFormat(4, "Curr. function   : %s", name);
             pTrace->WriteFormat(4, "Total init calls : %d", CBapiTrace::GetDynamicInitCalls());
             pTrace->WriteFormat(4, "Total init time  : %s",
-                               vxnumbers::FixedText(CBapiTrace::GetDynamicInitTime(), 3).c_str());
+                                vxnumbers::FixedText(CBapiTrace::GetDynamicInitTime(), 3).c_str());
         }
     }
 

@@ -5,17 +5,16 @@
 #include <cstdio>
 #include <string>
 
-#include <wqf/WQFThrowable.h>
 #include <vxfiles/owner_files.h>
+#include <wqf/WQFThrowable.h>
 
 #include "cbapifunc_trace.h"
 
 namespace {
 
-const char* const kTypeNames[] = {
-    "BTYPE_CHAR, ", "BTYPE_DATE, ", "BTYPE_BCD, ", "BTYPE_TIME, ", "BTYPE_BYTE, ",
-    "BTYPE_ITAB, ", "BTYPE_NUM, ",  "BTYPE_FLOAT, ", "BTYPE_INT, ", "BTYPE_INT2, ",
-    "BTYPE_INT1, ", "BTYPE_W, ",    "BTYPE_1, ",     "BTYPE_2, "};
+const char* const kTypeNames[] = {"BTYPE_CHAR, ", "BTYPE_DATE, ", "BTYPE_BCD, ",   "BTYPE_TIME, ", "BTYPE_BYTE, ",
+                                  "BTYPE_ITAB, ", "BTYPE_NUM, ",  "BTYPE_FLOAT, ", "BTYPE_INT, ",  "BTYPE_INT2, ",
+                                  "BTYPE_INT1, ", "BTYPE_W, ",    "BTYPE_1, ",     "BTYPE_2, "};
 
 // Scalar parameters know no STRUCTURE or STRING text; fields do.
 void WriteType(std::FILE* fp, long nType, bool bField)
@@ -71,10 +70,18 @@ int CBapiFunction::FunctionDump(const char* path)
         WriteType(fp, static_cast<long>(sp.nType), false);
         std::fprintf(fp, "%ld, ", static_cast<long>(sp.nLength));
         switch (sp.nDirection) {
-        case 0: std::fputs("IMPORT", fp); break;
-        case 1: std::fputs("EXPORT", fp); break;
-        case 2: std::fputs("IMPORT/EXPORT", fp); break;
-        default: std::fprintf(fp, "UNKNOWN (%ld)", static_cast<long>(sp.nDirection)); break;
+        case 0:
+            std::fputs("IMPORT", fp);
+            break;
+        case 1:
+            std::fputs("EXPORT", fp);
+            break;
+        case 2:
+            std::fputs("IMPORT/EXPORT", fp);
+            break;
+        default:
+            std::fprintf(fp, "UNKNOWN (%ld)", static_cast<long>(sp.nDirection));
+            break;
         }
         WriteEnd(fp, i == m_nSParams - 1);
     }
@@ -82,18 +89,32 @@ int CBapiFunction::FunctionDump(const char* path)
     std::fputs("\nComplex Parameters:\n", fp);
     for (int i = 0; i < m_nCParams; ++i) {
         const CParameter& cp = cParam[i];
-        std::fprintf(fp, "  { \"%s\", %ld, %ld, ", cp.name != NULL ? cp.name : "",
-                     static_cast<long>(cp.nLength), static_cast<long>(cp.nFieldCount));
+        std::fprintf(fp, "  { \"%s\", %ld, %ld, ", cp.name != NULL ? cp.name : "", static_cast<long>(cp.nLength),
+                     static_cast<long>(cp.nFieldCount));
         switch (cp.nDirection) {
-        case 0: std::fputs("IMPORT, ", fp); break;
-        case 1: std::fputs("EXPORT, ", fp); break;
-        case 2: std::fputs("IMPORT/EXPORT", fp); break;
-        default: std::fprintf(fp, "UNKNOWN (%ld), ", static_cast<long>(cp.nDirection)); break;
+        case 0:
+            std::fputs("IMPORT, ", fp);
+            break;
+        case 1:
+            std::fputs("EXPORT, ", fp);
+            break;
+        case 2:
+            std::fputs("IMPORT/EXPORT", fp);
+            break;
+        default:
+            std::fprintf(fp, "UNKNOWN (%ld), ", static_cast<long>(cp.nDirection));
+            break;
         }
         switch (cp.nKind) {
-        case 0: std::fputs("TABLE", fp); break;
-        case 1: std::fputs("STRUCT", fp); break;
-        default: std::fprintf(fp, "UNKNOWN (%ld)", static_cast<long>(cp.nKind)); break;
+        case 0:
+            std::fputs("TABLE", fp);
+            break;
+        case 1:
+            std::fputs("STRUCT", fp);
+            break;
+        default:
+            std::fprintf(fp, "UNKNOWN (%ld)", static_cast<long>(cp.nKind));
+            break;
         }
         WriteEnd(fp, i == m_nCParams - 1);
     }
@@ -109,8 +130,7 @@ int CBapiFunction::FunctionDump(const char* path)
             if (nCurrent < m_nCParams - 1)
                 ++nCurrent;
         }
-        std::fprintf(fp, "  { \"%s\", %ld, %ld, ", f.name, static_cast<long>(f.nColumn),
-                     static_cast<long>(f.nOffset));
+        std::fprintf(fp, "  { \"%s\", %ld, %ld, ", f.name, static_cast<long>(f.nColumn), static_cast<long>(f.nOffset));
         WriteType(fp, static_cast<long>(f.nType), true);
         std::fprintf(fp, "%ld, %ld", static_cast<long>(f.nLength), static_cast<long>(f.nDecimals));
         WriteEnd(fp, i == m_nFields - 1);

@@ -26,9 +26,9 @@ WQFSmartPointer<CBapiFunction> CreateFunctionClassFactory(FunctionType type, uin
         CBAPIFUNC_DEBUG("CreateFunctionClassFactory", "Unknown BAPI function !");
         throw "Unknown BAPI ID Requested!";
     }
-    CBapiFunction* pFunction = new (std::nothrow)
-        CBapiFunction(hConnection, pEntry->name, pEntry->sParams, pEntry->nSParams, pEntry->cParams,
-                      pEntry->nCParams, pEntry->fields, type);
+    CBapiFunction* pFunction =
+        new (std::nothrow) CBapiFunction(hConnection, pEntry->name, pEntry->sParams, pEntry->nSParams, pEntry->cParams,
+                                         pEntry->nCParams, pEntry->fields, type);
     if (pFunction != NULL)
         result = pFunction;
     return result;

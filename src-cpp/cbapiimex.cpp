@@ -35,11 +35,7 @@ CBapiImpExp::CBapiImpExp(const char* name, int nLength)
 }
 
 CBapiImpExp::CBapiImpExp(const CBapiImpExp& o)
-    : m_paramName(o.m_paramName),
-      m_nLength(o.m_nLength),
-      m_value(o.m_value),
-      m_pDataBuffer(NULL),
-      m_pStringValue(NULL),
+    : m_paramName(o.m_paramName), m_nLength(o.m_nLength), m_value(o.m_value), m_pDataBuffer(NULL), m_pStringValue(NULL),
       m_nRefCount(0)
 {
     if (m_nLength >= 1) {

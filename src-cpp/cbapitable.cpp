@@ -17,15 +17,8 @@ const char* NameOf(const CBapiString& s)
 }  // namespace
 
 CBapiTable::CBapiTable(const char* name, int nLength, int bAutoDelete)
-    : CBapiComplex(),
-      m_cell(1),
-      m_paramName(name),
-      m_hTable(NULL),
-      m_nLength(nLength),
-      m_pCurrentRow(NULL),
-      m_bCreated(0),
-      m_bAutoDelete(bAutoDelete),
-      m_nRefCount(0)
+    : CBapiComplex(), m_cell(1), m_paramName(name), m_hTable(NULL), m_nLength(nLength), m_pCurrentRow(NULL),
+      m_bCreated(0), m_bAutoDelete(bAutoDelete), m_nRefCount(0)
 {
     m_paramName.SetCapitalize(1);
     if (nLength < 0)
@@ -38,15 +31,8 @@ CBapiTable::CBapiTable(const char* name, int nLength, int bAutoDelete)
 }
 
 CBapiTable::CBapiTable(const CBapiTable& o)
-    : CBapiComplex(o),
-      m_cell(1),
-      m_paramName(o.m_paramName),
-      m_hTable(NULL),
-      m_nLength(o.m_nLength),
-      m_pCurrentRow(NULL),
-      m_bCreated(o.m_bCreated),
-      m_bAutoDelete(o.m_bAutoDelete),
-      m_nRefCount(0)
+    : CBapiComplex(o), m_cell(1), m_paramName(o.m_paramName), m_hTable(NULL), m_nLength(o.m_nLength),
+      m_pCurrentRow(NULL), m_bCreated(o.m_bCreated), m_bAutoDelete(o.m_bAutoDelete), m_nRefCount(0)
 {
     if (o.m_hTable == NULL) {
         BapiDebugBlock("CBapiTable::CBapiTable", __FILE__, __LINE__, "No table data for copying available !");
@@ -260,8 +246,8 @@ CBapiData& CBapiTable::GetData(void* pRow, const BAPIFIELDINFO* pInfo)
     } else {
         // A description from outside (a cache file, a partner) may point anywhere: never reach past the row.
         const int64_t nLength = pInfo->nType == BTYPE_CHAR
-                                    ? pInfo->nLength
-                                    : CBapiData::GetNormalizedLength((BAPI_TYPE)pInfo->nType, pInfo->nLength);
+            ? pInfo->nLength
+            : CBapiData::GetNormalizedLength((BAPI_TYPE)pInfo->nType, pInfo->nLength);
         if (pInfo->nOffset < 0 || nLength < 0 || (int64_t)pInfo->nOffset + nLength > GetLength())
             pszProblem = "Field data not accessable!";
     }

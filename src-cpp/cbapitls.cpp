@@ -67,9 +67,13 @@ bool EndsInCsv(const char* path)
 
 }  // namespace
 
-CBapiTools::CBapiTools(uint64_t hConnection) : CBapiBClass(hConnection) {}
+CBapiTools::CBapiTools(uint64_t hConnection) : CBapiBClass(hConnection)
+{
+}
 
-CBapiTools::~CBapiTools() {}
+CBapiTools::~CBapiTools()
+{
+}
 
 WQFSmartPointer<CBapiFunction> CBapiTools::SearchTables(const char* activationType, const char* language,
                                                         const char* tableName)
@@ -98,8 +102,8 @@ WQFSmartPointer<CBapiFunction> CBapiTools::GetRFCTableEntries(const char* tableN
                                                               const char* fromKey, const char* toKey,
                                                               const char* genKey)
 {
-    WQFSmartPointer<CBapiFunction> pFunction = ObtainDynFunction(
-        "RFC_GET_TABLE_ENTRIES", "CBapiTools::GetRFCTableEntries", BAPIMSG_FUNCTION_NOT_CREATED);
+    WQFSmartPointer<CBapiFunction> pFunction =
+        ObtainDynFunction("RFC_GET_TABLE_ENTRIES", "CBapiTools::GetRFCTableEntries", BAPIMSG_FUNCTION_NOT_CREATED);
     SetParam(pFunction, "TABLE_NAME", tableName);
     if (bypassBuffer == 1)
         SetParam(pFunction, "BYPASS_BUFFER", "Y");
@@ -194,8 +198,8 @@ WQFSmartPointer<CBapiFunction> CBapiTools::GetInstLanguages()
     CallFunction(pFunction);
 
     CBapiTrace* pTrace = BapiTraceAt(10);
-    WQFSmartPointer<CBapiTable> pLanguages = pTrace != NULL ? pFunction->GetTableParam("E_T_LANGU")
-                                                            : WQFSmartPointer<CBapiTable>();
+    WQFSmartPointer<CBapiTable> pLanguages =
+        pTrace != NULL ? pFunction->GetTableParam("E_T_LANGU") : WQFSmartPointer<CBapiTable>();
     if (pLanguages) {
         const unsigned nRows = pLanguages->GetRowCount();
         pTrace->WriteNewLines(2);
@@ -435,8 +439,7 @@ void CBapiTools::DumpFctParams(const char* functionName, const char* fileName)
         RaiseInternal(BAPIMSG_FUNCTION_NAME_MISSING, kMethod, __LINE__);
     if (fileName == NULL)
         RaiseInternal(BAPIMSG_OUTPUT_FILE_MISSING, kMethod, __LINE__);
-    WQFSmartPointer<CBapiFunction> pFunction =
-        ObtainDynFunction(functionName, kMethod, BAPIMSG_FUNCTION_NOT_CREATED);
+    WQFSmartPointer<CBapiFunction> pFunction = ObtainDynFunction(functionName, kMethod, BAPIMSG_FUNCTION_NOT_CREATED);
     if (pFunction->FunctionDump(fileName) == 0) {
         BapiErrorBlock(kMethod, __FILE__, __LINE__, "Couldn't find function object!");
         RaiseInternal(BAPIMSG_DUMP_FAILED, kMethod, __LINE__);

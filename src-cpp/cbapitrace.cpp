@@ -119,8 +119,7 @@ const char* BaseName(const char* sourceFile)
 
 }  // namespace
 
-CBapiTrace::CBapiTrace()
-    : m_pLastWriter(NULL), m_nTraceLevel(0), m_bCreateDirectories(1), m_FP(NULL)
+CBapiTrace::CBapiTrace() : m_pLastWriter(NULL), m_nTraceLevel(0), m_bCreateDirectories(1), m_FP(NULL)
 {
     m_szLine[0] = '\0';
     m_szFileName[0] = '\0';
@@ -427,8 +426,8 @@ void CBapiTrace::WriteLog(int indent, const char* title, int withTime, const cha
     }
 }
 
-int CBapiTrace::AddCallStatistic(const char* function, unsigned long long calls, double callTime,
-                                 double receiveTime, unsigned long long errors)
+int CBapiTrace::AddCallStatistic(const char* function, unsigned long long calls, double callTime, double receiveTime,
+                                 unsigned long long errors)
 {
     if (function == NULL)
         return -1;
@@ -491,7 +490,8 @@ int CBapiTrace::WriteCallStatistic()
     fputs("Function;# of calls;# of errors;call time[msec];receive time[msec]\n", m_FP);
     for (const CBapiCallStatistic& record : m_Statistics) {
         fprintf(m_FP, "%s;%llu;%llu;%s;%s\n", record.szFunction, record.nCalls, record.nErrors,
-                vxnumbers::FixedText(record.dCallTime, 2).c_str(), vxnumbers::FixedText(record.dReceiveTime, 2).c_str());
+                vxnumbers::FixedText(record.dCallTime, 2).c_str(),
+                vxnumbers::FixedText(record.dReceiveTime, 2).c_str());
     }
     fputs("=======================\n\n", m_FP);
     Flush();

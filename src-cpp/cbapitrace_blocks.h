@@ -60,7 +60,10 @@ inline CBapiTrace* BapiHeaderBlock(int nLevel, const char* pszHeader)
 // The names the function layer's sources use for the same blocks.
 namespace cbapifunc {
 
-inline CBapiTrace* Trace() { return CBapiTrace::GetInstance(); }
+inline CBapiTrace* Trace()
+{
+    return CBapiTrace::GetInstance();
+}
 
 inline int TraceLevel()
 {
@@ -68,7 +71,10 @@ inline int TraceLevel()
     return pTrace != nullptr ? pTrace->GetTraceLevel() : 0;
 }
 
-inline bool TraceAt(int level) { return TraceLevel() >= level; }
+inline bool TraceAt(int level)
+{
+    return TraceLevel() >= level;
+}
 
 inline void ErrorBlock(const char* operation, const char* message, const char* file, int line,
                        const std::string& reason = std::string())
@@ -84,7 +90,7 @@ inline void DebugBlock(const char* operation, const char* message, const char* f
 }  // namespace cbapifunc
 
 #define CBAPIFUNC_ERROR(operation, message) cbapifunc::ErrorBlock(operation, message, __FILE__, __LINE__)
-#define CBAPIFUNC_FILE_ERROR(operation, message, reason) \
+#define CBAPIFUNC_FILE_ERROR(operation, message, reason)                                                               \
     cbapifunc::ErrorBlock(operation, message, __FILE__, __LINE__, reason)
 #define CBAPIFUNC_DEBUG(operation, message) cbapifunc::DebugBlock(operation, message, __FILE__, __LINE__)
 

@@ -3,9 +3,13 @@
 
 #include <cstdio>
 
-CBapiUser::CBapiUser(uint64_t hConnection) : CBapiBClass(hConnection) {}
+CBapiUser::CBapiUser(uint64_t hConnection) : CBapiBClass(hConnection)
+{
+}
 
-CBapiUser::~CBapiUser() {}
+CBapiUser::~CBapiUser()
+{
+}
 
 WQFSmartPointer<CBapiFunction> CBapiUser::GetSOUser(const char* genericName)
 {
@@ -15,8 +19,7 @@ WQFSmartPointer<CBapiFunction> CBapiUser::GetSOUser(const char* genericName)
     return pFunction;
 }
 
-WQFSmartPointer<CBapiFunction> CBapiUser::GetUserList(int maxRows, const char* withUserName, const char*,
-                                                      const char*)
+WQFSmartPointer<CBapiFunction> CBapiUser::GetUserList(int maxRows, const char* withUserName, const char*, const char*)
 {
     WQFSmartPointer<CBapiFunction> pFunction = ObtainDynFunction("BAPI_USER_GETLIST", "CBapiUser::GetUserList");
     if (maxRows > 0) {
@@ -51,8 +54,7 @@ WQFSmartPointer<CBapiFunction> CBapiUser::GetUserRoles(const char* userName, con
                                                        int replaceDerived, int j2eeOnly)
 {
     TraceMethodEntry("CBapiUser::GetUserRoles", __FILE__, __LINE__);
-    WQFSmartPointer<CBapiFunction> pFunction =
-        ObtainDynFunction("PRGN_J2EE_USER_GET_ROLES", "CBapiUser::GetUserRoles");
+    WQFSmartPointer<CBapiFunction> pFunction = ObtainDynFunction("PRGN_J2EE_USER_GET_ROLES", "CBapiUser::GetUserRoles");
     SetImportParameter(pFunction, "IF_UNAME", TextOr(userName, ""));
     SetImportParameter(pFunction, "IF_REPLACE_DERIVED", FlagText(replaceDerived));
     SetImportParameter(pFunction, "IF_J2EE_ONLY", FlagText(j2eeOnly));
@@ -77,8 +79,7 @@ WQFSmartPointer<CBapiFunction> CBapiUser::UserLoginCheck(const char* userName, c
                                                          int useNewException, char* exceptionName, int)
 {
     TraceMethodEntry("CBapiUser::UserLoginCheck", __FILE__, __LINE__);
-    WQFSmartPointer<CBapiFunction> pFunction =
-        ObtainDynFunction("SUSR_LOGIN_CHECK_RFC", "CBapiUser::UserLoginCheck");
+    WQFSmartPointer<CBapiFunction> pFunction = ObtainDynFunction("SUSR_LOGIN_CHECK_RFC", "CBapiUser::UserLoginCheck");
     if (userName != NULL)
         SetParam(pFunction, "BNAME", userName);
     if (password != NULL)

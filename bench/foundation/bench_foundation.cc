@@ -15,7 +15,7 @@
 
 namespace {
 
-volatile size_t g_sink;   // keeps results alive against the optimiser
+volatile size_t g_sink;  // keeps results alive against the optimiser
 
 // Nanoseconds per call of fn, the best of five rounds of `calls` calls.
 template <class Fn>
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     // A 4 KiB message text, mostly ASCII with some Latin letters.
     std::string text;
     while (text.size() < 4096) text += "Tabelle f\xC3\xBCr Gro\xC3\x9Fkunden nicht gefunden; ";
-    text.resize(4096 - 2);   // ends on a character boundary
+    text.resize(4096 - 2);  // ends on a character boundary
     std::vector<char> copy(text.size());
     const double memcpyNs = nanosPerCall(20000, [&] {
         std::memcpy(copy.data(), text.data(), text.size());
@@ -81,9 +81,8 @@ int main(int argc, char** argv) {
     const double toCharsetNs = nanosPerCall(20000, [&] { g_sink = g_sink + message.toBytes(latin1).size(); });
     report("4 KiB I18NString to windows-1252 bytes", toCharsetNs / 1000.0, "us", memcpyNs / 1000.0);
 
-    const double fromCharsetNs = nanosPerCall(20000, [&] {
-        g_sink = g_sink + latin1.toUnicode(bytes.data(), static_cast<long>(bytes.size())).byteLength();
-    });
+    const double fromCharsetNs = nanosPerCall(
+        20000, [&] { g_sink = g_sink + latin1.toUnicode(bytes.data(), static_cast<long>(bytes.size())).byteLength(); });
     report("4 KiB windows-1252 bytes to I18NString", fromCharsetNs / 1000.0, "us", memcpyNs / 1000.0);
 
     // The same sizes in plain ASCII, the common case of texts of a partner system; in nanoseconds.
@@ -94,18 +93,28 @@ int main(int argc, char** argv) {
         std::memcpy(copy.data(), ascii.data(), copy.size());
         g_sink = g_sink + static_cast<unsigned char>(copy[g_sink % copy.size()]);
     });
-    report("default conversion of 4 KiB of ASCII into I18NString", nanosPerCall(20000, [&] {
-               const I18NString s(ascii.c_str(), nullptr, static_cast<long>(ascii.size()));
-               g_sink = g_sink + s.byteLength();
-           }), "ns", asciiMemcpyNs);
+    report("default conversion of 4 KiB of ASCII into I18NString",
+           nanosPerCall(20000,
+                        [&] {
+                            const I18NString s(ascii.c_str(), nullptr, static_cast<long>(ascii.size()));
+                            g_sink = g_sink + s.byteLength();
+                        }),
+           "ns", asciiMemcpyNs);
     const I18NString asciiMessage(ascii.c_str(), nullptr, static_cast<long>(ascii.size()));
     report("4 KiB ASCII I18NString to windows-1252 bytes",
            nanosPerCall(20000, [&] { g_sink = g_sink + asciiMessage.toBytes(latin1).size(); }), "ns", asciiMemcpyNs);
-    report("4 KiB ASCII windows-1252 bytes to I18NString", nanosPerCall(20000, [&] {
-               g_sink = g_sink + latin1.toUnicode(ascii.data(), static_cast<long>(ascii.size())).byteLength();
-           }), "ns", asciiMemcpyNs);
-    report("4 KiB ASCII windows-1252 bytes to I18NString by charset name", nanosPerCall(20000, [&] {
-               g_sink = g_sink + I18NString(ascii.data(), "windows-1252", static_cast<long>(ascii.size())).byteLength();
-           }), "ns", asciiMemcpyNs);
+    report("4 KiB ASCII windows-1252 bytes to I18NString",
+           nanosPerCall(
+               20000,
+               [&] { g_sink = g_sink + latin1.toUnicode(ascii.data(), static_cast<long>(ascii.size())).byteLength(); }),
+           "ns", asciiMemcpyNs);
+    report("4 KiB ASCII windows-1252 bytes to I18NString by charset name",
+           nanosPerCall(20000,
+                        [&] {
+                            g_sink =
+                                g_sink +
+                                I18NString(ascii.data(), "windows-1252", static_cast<long>(ascii.size())).byteLength();
+                        }),
+           "ns", asciiMemcpyNs);
     return 0;
 }

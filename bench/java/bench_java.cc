@@ -160,8 +160,9 @@ public:
         const std::string library = std::string("-Dvorlinkex.library.path=") + VXBENCH_LIBRARY;
         const std::string classPath = std::string(VXBENCH_API_JAR) + ":" + VXBENCH_BENCH_JAR;
         const std::string portText = std::to_string(port), rowsText = std::to_string(rows);
-        const char* argv[] = {VXBENCH_JAVA, library.c_str(), "-cp", classPath.c_str(), "JavaBench",
-                              portText.c_str(), kPasswordVariable, rowsText.c_str(), NULL};
+        const char* argv[] = {VXBENCH_JAVA,      library.c_str(),  "-cp",
+                              classPath.c_str(), "JavaBench",      portText.c_str(),
+                              kPasswordVariable, rowsText.c_str(), NULL};
         return m_child.Start(argv);
     }
 
@@ -202,13 +203,12 @@ class RowReader {
 public:
     RowReader(RFC_HANDLE h, int rows) : m_function(new CBapiFunction(h, "STFC_PERFORMANCE")), m_nRows(rows)
     {
-        static_cast<CBapiSimple*>(m_function->GetImportParam("LGET1000").get())->Value() =
-            std::to_string(rows).c_str();
+        static_cast<CBapiSimple*>(m_function->GetImportParam("LGET1000").get())->Value() = std::to_string(rows).c_str();
         m_table = m_function->GetTableParam("ETAB1000");
         for (int c = 0; c < 2; ++c) {
             const char* name = NULL;
-            m_table->GetFieldInfoForJava(c, &name, &m_columns[c].offset, &m_columns[c].length,
-                                         &m_columns[c].decimals, &m_columns[c].type);
+            m_table->GetFieldInfoForJava(c, &name, &m_columns[c].offset, &m_columns[c].length, &m_columns[c].decimals,
+                                         &m_columns[c].type);
         }
     }
 
@@ -264,8 +264,10 @@ bool ParseArguments(int argc, char** argv, Settings* pSettings)
                         VXBENCH_JAVA);
             return false;
         }
-        int* pTarget = arg == "--rows" ? &pSettings->rows : arg == "--calls" ? &pSettings->calls
-                     : arg == "--rounds" ? &pSettings->rounds : NULL;
+        int* pTarget = arg == "--rows" ? &pSettings->rows
+            : arg == "--calls"         ? &pSettings->calls
+            : arg == "--rounds"        ? &pSettings->rounds
+                                       : NULL;
         char* end = NULL;
         const long value = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
         if (pTarget == NULL || i + 1 >= argc || *end != '\0' || value < 1 || value > 1000000) {
@@ -337,8 +339,8 @@ int main(int argc, char** argv)
         sandbox.Stop();
         return 1;
     }
-    const std::string connect = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(port) +
-                                " CLIENT=001 USER=DEMO PASSWD=" + kPassword + " LANG=E";
+    const std::string connect =
+        "GWHOST=127.0.0.1 GWSERV=" + std::to_string(port) + " CLIENT=001 USER=DEMO PASSWD=" + kPassword + " LANG=E";
     RFC_ERROR_INFO_EX error;
     RFC_HANDLE h = RfcOpenEx(connect.c_str(), &error);
     if (h == 0) {

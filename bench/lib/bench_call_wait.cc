@@ -58,8 +58,7 @@ int main(int argc, char** argv)
         rfc::Layout::Natural("ZROW100", {{"LINE", rfc::FieldType::kChar, 0, kRowLength, 0}}));
     server.addFunction({"Z_ROWS", {rows}, {}}, [](rfc::CallContext& ctx) {
         const Clock::time_point until = Clock::now() + std::chrono::microseconds(1200);
-        while (Clock::now() < until) {
-        }
+        while (Clock::now() < until) {}
         rfc::TableRef t = ctx.table("ROWS");
         for (int i = 0; i < kRows; ++i)
             std::memset(t.append().data(), 'a' + i % 26, kRowLength);
@@ -102,7 +101,7 @@ int main(int argc, char** argv)
     RFC_TABLE tables[] = {{"ROWS", 4, type, kRowLength, ItCreate("ROWS", kRowLength, 0, 0), RFC_ITMODE_BYREFERENCE},
                           {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
     for (int i = 0; i < calls; ++i) {
-        ItFree(tables[0].ithandle);   // the rows of the last reply would travel with the call
+        ItFree(tables[0].ithandle);  // the rows of the last reply would travel with the call
         const Clock::time_point t0 = Clock::now();
         if (RfcCallReceive(h, "Z_ROWS", nullptr, nullptr, tables, nullptr) != RFC_OK) {
             RfcLastErrorEx(&error);

@@ -153,7 +153,7 @@ int main(int argc, char** argv)
                          g_warmNs);
     std::printf("the layer's own work per call (interface, function object, one value): %.2f ns\n",
                 Nanos(reporter, "BuildFillAndDropFunction"));
-    vxbench::PrintFigure("pool checkout and return, against a mutex lock and unlock", Nanos(reporter, "PoolCheckoutReturn"),
-                         Nanos(reporter, "MutexLockUnlock"));
+    vxbench::PrintFigure("pool checkout and return, against a mutex lock and unlock",
+                         Nanos(reporter, "PoolCheckoutReturn"), Nanos(reporter, "MutexLockUnlock"));
     return reporter.errors.empty() ? 0 : 1;
 }

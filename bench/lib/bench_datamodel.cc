@@ -22,7 +22,7 @@ using vxbench::PrintFigure;
 using vxbench::SummaryReporter;
 
 const char kNumber[] = "-1234567890123.45";
-const char kText[] = "Material 4711 of plant 1000 AB";   // fills the 30-byte field
+const char kText[] = "Material 4711 of plant 1000 AB";  // fills the 30-byte field
 
 void PackNumber(benchmark::State& state)
 {

@@ -72,8 +72,7 @@ void RawTcpRoundTrip(benchmark::State& state)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         state.SkipWithError("cannot listen on loopback");
         return;
     }
@@ -173,7 +172,6 @@ int main(int argc, char** argv)
     vxbench::PrintFigureLine("CallReceive of STFC_CONNECTION", call, tcp, "us", 1);
     std::printf("discovery of one structure and one table: %.1f us\n",
                 Micro(reporter, "DiscoverOneStructureOneTable/real_time"));
-    std::printf("building BAPI_USER_GET_DETAIL: %.1f us\n",
-                Micro(reporter, "BuildLargestCatalogueFunction/real_time"));
+    std::printf("building BAPI_USER_GET_DETAIL: %.1f us\n", Micro(reporter, "BuildLargestCatalogueFunction/real_time"));
     return reporter.errors.empty() ? 0 : 1;
 }

@@ -64,7 +64,8 @@ std::string QueryOnce(RFC_HANDLE h)
         std::memcpy(row, mdx.data() + i, std::min<size_t>(75, mdx.size() - i));
     }
     Call(*create);
-    std::string id = static_cast<const char*>(static_cast<CBapiSimple*>(create->GetExportParam("DATASETID").get())->Value());
+    std::string id =
+        static_cast<const char*>(static_cast<CBapiSimple*>(create->GetExportParam("DATASETID").get())->Value());
     WQFSmartPointer<CBapiFunction> info = CreateFunctionClassFactory(BAPI_MDDATASET_GET_AXIS_INFO, h);
     SetImport(*info, "DATASETID", id.c_str());
     Call(*info);
@@ -123,8 +124,8 @@ int main(int argc, char** argv)
     options.port = 0;
     vxsandbox::Sandbox sandbox(vxsandbox::SandboxConfig::Load(*file), options);
     sandbox.Start();
-    const std::string connect = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(sandbox.port()) +
-                                " CLIENT=001 USER=DEMO PASSWD=Welcome1 LANG=E";
+    const std::string connect =
+        "GWHOST=127.0.0.1 GWSERV=" + std::to_string(sandbox.port()) + " CLIENT=001 USER=DEMO PASSWD=Welcome1 LANG=E";
     RFC_ERROR_INFO_EX error;
     RFC_HANDLE h = RfcOpenEx(connect.c_str(), &error);
     if (h == 0)

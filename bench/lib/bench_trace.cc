@@ -25,7 +25,7 @@ std::string g_scratchDir;
 
 void TraceSiteOff(benchmark::State& state)
 {
-    CBapiTrace trace;   // level 0: the line below never formats anything
+    CBapiTrace trace;  // level 0: the line below never formats anything
     int nCall = 0;
     for (auto _ : state) {
         if (trace.GetTraceLevel() >= 10)

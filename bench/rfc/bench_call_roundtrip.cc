@@ -57,8 +57,9 @@ double RawRoundTripUs(int rounds) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("usage: bench_call_roundtrip [rounds]\n"
-                "Round trip of an empty call against a raw 64-byte TCP round trip on loopback.\n");
+    std::printf(
+        "usage: bench_call_roundtrip [rounds]\n"
+        "Round trip of an empty call against a raw 64-byte TCP round trip on loopback.\n");
     return 0;
   }
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 20000;
@@ -76,9 +77,8 @@ int main(int argc, char** argv) {
   rfc::Parameter out = in;
   out.name = "E_VALUE";
   out.direction = rfc::Direction::kExport;
-  server.addFunction({"Z_NOP", {in, out}, {}}, [](rfc::CallContext& ctx) {
-    ctx.exporting("E_VALUE").setInt(ctx.importing("I_VALUE").toInt());
-  });
+  server.addFunction({"Z_NOP", {in, out}, {}},
+                     [](rfc::CallContext& ctx) { ctx.exporting("E_VALUE").setInt(ctx.importing("I_VALUE").toInt()); });
   server.start();
   const std::string cs = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(server.port()) + " USER=BENCH PASSWD=x LCHECK=1";
   RFC_ERROR_INFO_EX e{};

@@ -98,9 +98,8 @@ int main(int argc, char** argv) {
   rfc::Parameter out = in;
   out.name = "E_VALUE";
   out.direction = rfc::Direction::kExport;
-  server.addFunction({"Z_NOP", {in, out}, {}}, [](rfc::CallContext& ctx) {
-    ctx.exporting("E_VALUE").setInt(ctx.importing("I_VALUE").toInt());
-  });
+  server.addFunction({"Z_NOP", {in, out}, {}},
+                     [](rfc::CallContext& ctx) { ctx.exporting("E_VALUE").setInt(ctx.importing("I_VALUE").toInt()); });
   server.start();
   RawEchoServer raw;
   const std::string cs = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(server.port()) + " USER=BENCH PASSWD=x LCHECK=1";
@@ -149,9 +148,10 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    std::printf("calls per second, %d thread%s (baseline: raw TCP echoes per second): %.0f /s; baseline: %.0f /s; "
-                "ratio: %.2f\n",
-                n, n == 1 ? "" : "s", rfcRate, rawRate, rawRate > 0 ? rfcRate / rawRate : 0.0);
+    std::printf(
+        "calls per second, %d thread%s (baseline: raw TCP echoes per second): %.0f /s; baseline: %.0f /s; "
+        "ratio: %.2f\n",
+        n, n == 1 ? "" : "s", rfcRate, rawRate, rawRate > 0 ? rfcRate / rawRate : 0.0);
   }
   server.stop();
   return status;

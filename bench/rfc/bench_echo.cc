@@ -108,13 +108,14 @@ std::string SizeName(size_t bytes) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("usage: bench_echo [bulk-rows]\n"
-                "Echo of one value through the runtime against raw TCP%s at 64 B to 16 MiB, and a table of\n"
-                "1,000-byte rows (default 262144 rows) received through the runtime%s.\n",
+    std::printf(
+        "usage: bench_echo [bulk-rows]\n"
+        "Echo of one value through the runtime against raw TCP%s at 64 B to 16 MiB, and a table of\n"
+        "1,000-byte rows (default 262144 rows) received through the runtime%s.\n",
 #ifdef VXBENCH_WITH_GRPC
-                " and a gRPC echo", " against the same bytes streamed by gRPC"
+        " and a gRPC echo", " against the same bytes streamed by gRPC"
 #else
-                " (built without gRPC)", ""
+        " (built without gRPC)", ""
 #endif
     );
     return 0;
@@ -134,9 +135,8 @@ int main(int argc, char** argv) {
   rfc::Parameter out = in;
   out.name = "E_DATA";
   out.direction = rfc::Direction::kExport;
-  server.addFunction({"Z_ECHO", {in, out}, {}}, [](rfc::CallContext& ctx) {
-    ctx.setExportingString("E_DATA", ctx.importingString("I_DATA"));
-  });
+  server.addFunction({"Z_ECHO", {in, out}, {}},
+                     [](rfc::CallContext& ctx) { ctx.setExportingString("E_DATA", ctx.importingString("I_DATA")); });
   vxbench::AddBulkFunction(server, static_cast<size_t>(rows));
   server.start();
   const std::string cs = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(server.port()) + " USER=BENCH PASSWD=x LCHECK=1";
@@ -200,11 +200,13 @@ int main(int argc, char** argv) {
   const uint64_t streamed = grpc.bulk(static_cast<uint64_t>(bytes), 64 * 1024);
   const double grpcRate = static_cast<double>(streamed) / (Us(Clock::now() - g0) / 1e6) / 1e6;
   if (streamed != static_cast<uint64_t>(bytes)) {
-    std::fprintf(stderr, "bench_echo: the gRPC stream delivered %llu bytes\n", static_cast<unsigned long long>(streamed));
+    std::fprintf(stderr, "bench_echo: the gRPC stream delivered %llu bytes\n",
+                 static_cast<unsigned long long>(streamed));
     status = 1;
   }
-  Report("table receive rate, " + std::to_string(rows) + " rows of 1000 bytes (baseline: gRPC stream of 64 KiB messages)",
-         rfcRate, grpcRate, "MB/s");
+  Report(
+      "table receive rate, " + std::to_string(rows) + " rows of 1000 bytes (baseline: gRPC stream of 64 KiB messages)",
+      rfcRate, grpcRate, "MB/s");
 #else
   std::printf("table receive rate, %ld rows of 1000 bytes: %.0f MB/s (no gRPC peer: built without gRPC)\n", rows,
               rfcRate);

@@ -86,8 +86,7 @@ void Measure(unsigned length, std::size_t rows) {
   char figure[96];
   std::snprintf(figure, sizeof(figure), "itab append, %zu rows of %u bytes", rows, length);
   Report(figure, append, append_baseline);
-  std::snprintf(figure, sizeof(figure), "itab read by line number, %zu rows of %u bytes", rows,
-                length);
+  std::snprintf(figure, sizeof(figure), "itab read by line number, %zu rows of %u bytes", rows, length);
   Report(figure, read, read_baseline);
 }
 

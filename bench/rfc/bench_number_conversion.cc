@@ -36,8 +36,7 @@ double BestNsPerValue(F&& run) {
 }
 
 void Report(const char* figure, double value, double baseline) {
-  std::printf("%s: %.2f ns/field; baseline: %.2f ns/field; ratio: %.2f\n", figure, value, baseline,
-              value / baseline);
+  std::printf("%s: %.2f ns/field; baseline: %.2f ns/field; ratio: %.2f\n", figure, value, baseline, value / baseline);
 }
 
 // Values of the kind an amount or a measure holds: a few digits before and two after the point.

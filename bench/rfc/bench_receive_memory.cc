@@ -49,9 +49,10 @@ double PeakResidentBytes() {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("usage: bench_receive_memory\n"
-                "Growth of the client's peak resident memory while it receives one STRING of 48 MiB, against\n"
-                "the value's size.\n");
+    std::printf(
+        "usage: bench_receive_memory\n"
+        "Growth of the client's peak resident memory while it receives one STRING of 48 MiB, against\n"
+        "the value's size.\n");
     return 0;
   }
   int pipefd[2];

@@ -56,8 +56,9 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("usage: bench_table_receive [rows]\n"
-                "Receives rows of 1,000 bytes (default 1,000,000) and compares with raw TCP bulk transfer.\n");
+    std::printf(
+        "usage: bench_table_receive [rows]\n"
+        "Receives rows of 1,000 bytes (default 1,000,000) and compares with raw TCP bulk transfer.\n");
     return 0;
   }
   const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;

@@ -36,9 +36,8 @@ constexpr uint32_t kRowLength = 1000;
   rfc::Parameter out = in;
   out.name = "E_VALUE";
   out.direction = rfc::Direction::kExport;
-  server.addFunction({"Z_NOP", {in, out}, {}}, [](rfc::CallContext& ctx) {
-    ctx.exporting("E_VALUE").setInt(ctx.importing("I_VALUE").toInt());
-  });
+  server.addFunction({"Z_NOP", {in, out}, {}},
+                     [](rfc::CallContext& ctx) { ctx.exporting("E_VALUE").setInt(ctx.importing("I_VALUE").toInt()); });
   auto layout = std::make_shared<rfc::Layout>(rfc::Layout::Natural(
       "LINE1000", {{"NO", rfc::FieldType::kInt, 0, 4, 0}, {"LINE", rfc::FieldType::kChar, 0, kRowLength - 4, 0}}));
   rfc::Parameter table;
@@ -114,9 +113,10 @@ double TableRate(RFC_HANDLE h, long rows) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("usage: bench_tls [rounds [rows]]\n"
-                "Call round trip (default 20,000 rounds) and table receive (default 300,000 rows of 1,000\n"
-                "bytes) over TLS against clear TCP, to one server on loopback.\n");
+    std::printf(
+        "usage: bench_tls [rounds [rows]]\n"
+        "Call round trip (default 20,000 rounds) and table receive (default 300,000 rows of 1,000\n"
+        "bytes) over TLS against clear TCP, to one server on loopback.\n");
     return 0;
   }
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 20000;

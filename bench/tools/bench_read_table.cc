@@ -2,9 +2,9 @@
 // repeated with running order numbers) to a CSV file, against the library's own table receive of
 // the same rows, page by page, in the same run. The program's figure includes its start, logon,
 // the conversion of every cell and the writing of the file.
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 1000000;
-constexpr int kPage = 10000;   // the program's default page
+constexpr int kPage = 10000;  // the program's default page
 
 // A copy of the repository whose ZVX_ORDERS holds kRows rows: its own rows over and over.
 void WriteRepository(const fs::path& target)
@@ -79,8 +79,8 @@ double LibraryReceive(uint64_t handle, long long* rows)
 double Program(uint16_t port, const fs::path& csv, int* status)
 {
     std::vector<std::string> args = {VORLINKEX_CLI, "--gwhost", "127.0.0.1", "--gwserv", std::to_string(port),
-                                     "--client", "001", "--user", "DEMO", "read-table", "ZVX_ORDERS",
-                                     "--format", "csv", "--output", csv.string()};
+                                     "--client",    "001",      "--user",    "DEMO",     "read-table",
+                                     "ZVX_ORDERS",  "--format", "csv",       "--output", csv.string()};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(&a[0]);
@@ -93,7 +93,8 @@ double Program(uint16_t port, const fs::path& csv, int* status)
     rusage usage{};
     wait4(pid, status, 0, &usage);
     std::fprintf(stderr, "bench_read_table: program cpu user %.2f s, system %.2f s\n",
-                 usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6, usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6);
+                 usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6,
+                 usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6);
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 

@@ -65,8 +65,8 @@ int main(int argc, char** argv)
         vorlinkex::Function echo = connection.call("STFC_CONNECTION", {{"REQUTEXT", "hello"}});
         std::printf("ECHOTEXT: %s\nRESPTEXT: %s\n", echo["ECHOTEXT"].str().c_str(), echo["RESPTEXT"].str().c_str());
 
-        vorlinkex::Function read = connection.call(
-            "RFC_READ_TABLE", vorlinkex::Inputs().set("QUERY_TABLE", "T000").set("DELIMITER", "|"));
+        vorlinkex::Function read =
+            connection.call("RFC_READ_TABLE", vorlinkex::Inputs().set("QUERY_TABLE", "T000").set("DELIMITER", "|"));
         for (vorlinkex::Record row : read.table("DATA"))
             std::printf("T000: %s\n", row["WA"].str().c_str());
 

@@ -5,8 +5,8 @@
 // The password never comes from the command line, where other users see it in the process list:
 // it is read from VXDEMO_PASSWORD or from a file.
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -70,7 +70,7 @@ const char kUsage[] =
 struct Options {
     std::string host = "127.0.0.1";
     int sysnr = 0;
-    int port = 0;   // 0: 3300 + sysnr
+    int port = 0;  // 0: 3300 + sysnr
     std::string client = "001";
     std::string user = "DEMO";
     std::string language = "EN";
@@ -119,8 +119,9 @@ bool ParseArguments(int argc, char** argv, Options* options)
         if (arg == "--help" || arg == "-h")
             return false;
         if (arg == "--password" || arg == "--passwd")
-            throw UsageError(arg + " is not accepted: the command line is visible to every user of the machine; "
-                                   "set VXDEMO_PASSWORD or use --password-file");
+            throw UsageError(arg +
+                             " is not accepted: the command line is visible to every user of the machine; "
+                             "set VXDEMO_PASSWORD or use --password-file");
         auto next = [&](const char* what) {
             if (hasInlineValue)
                 return value;
@@ -180,8 +181,7 @@ std::string ReadPassword(const Options& options)
     if (!options.passwordFile.empty()) {
         std::ifstream in(options.passwordFile, std::ios::binary);
         if (!in)
-            throw UsageError("cannot read the password file \"" + options.passwordFile + "\": " +
-                             std::strerror(errno));
+            throw UsageError("cannot read the password file \"" + options.passwordFile + "\": " + std::strerror(errno));
         std::string password;
         std::getline(in, password);
         if (!password.empty() && password.back() == '\r')
@@ -389,7 +389,7 @@ struct SentSignal {
     std::mutex mutex;
     std::condition_variable changed;
     bool sent = false;
-    bool finished = false;   // the call is over; the canceller must not wait any longer
+    bool finished = false;  // the call is over; the canceller must not wait any longer
 };
 SentSignal* g_pSentSignal = nullptr;
 
@@ -418,7 +418,7 @@ std::string ConnectStep(const Options& options, const std::string& password, uin
     logon.user = options.user.c_str();
     logon.password = password.c_str();
     logon.language = options.language.c_str();
-    logon.logonCheck = 1;   // a refused logon shows here, not at the first call
+    logon.logonCheck = 1;  // a refused logon shows here, not at the first call
 
     CBapiDatabase* db = CBapiDatabase::instance();
     *handle = db->Open(&logon, nullptr);
@@ -436,7 +436,10 @@ std::string ConnectStep(const Options& options, const std::string& password, uin
     int unicode = db->IsUnicodeServer(*handle, nullptr, &partnerBytes);
 
     details.push_back("system    " + Trimmed(systemId) + ", release " + Trimmed(release.Cstr()) + ", kernel " +
-                      Trimmed(kernel.Cstr()) + (unicode == 1 ? ", Unicode" : unicode == 0 ? ", non-Unicode" : ""));
+                      Trimmed(kernel.Cstr()) +
+                      (unicode == 1       ? ", Unicode"
+                           : unicode == 0 ? ", non-Unicode"
+                                          : ""));
     details.push_back("host      " + Trimmed(host) + ", system number " + Trimmed(instance));
     details.push_back("logged on " + Trimmed(user) + " in client " + Trimmed(client));
     return "connection handle " + std::to_string(*handle);
@@ -455,7 +458,7 @@ std::string StfcConnectionStep(uint64_t handle, std::vector<std::string>& detail
     if (echo != request)
         throw StepFailure("the echo differs from the text sent");
     return "interface discovered at run time: " + std::to_string(f->GetImportCount()) + " import(s), " +
-           std::to_string(f->GetExportCount()) + " export(s)";
+        std::to_string(f->GetExportCount()) + " export(s)";
 }
 
 std::string UserDetailStep(uint64_t handle, const std::string& userName, std::vector<std::string>& details)
@@ -530,8 +533,8 @@ std::string ReadTableStep(uint64_t handle, std::vector<std::string>& details)
     if (data.GetRowCount() == 0)
         throw StepFailure(std::string("no rows of ") + table + " where " + selection);
     details = Columns(rows, numeric);
-    return std::string(table) + " where " + selection + ", at most " + std::to_string(maxRows) + " rows: " +
-           std::to_string(data.GetRowCount()) + " read";
+    return std::string(table) + " where " + selection + ", at most " + std::to_string(maxRows) +
+        " rows: " + std::to_string(data.GetRowCount()) + " read";
 }
 
 std::string CancelStep(uint64_t handle, const Options& options, std::vector<std::string>& details)
@@ -621,17 +624,17 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::string target = options.host + (options.port != 0 ? " port " + std::to_string(options.port)
-                                                           : " system number " + std::string(options.sysnr < 10 ? "0" : "") +
-                                                                 std::to_string(options.sysnr));
+    std::string target = options.host +
+        (options.port != 0
+             ? " port " + std::to_string(options.port)
+             : " system number " + std::string(options.sysnr < 10 ? "0" : "") + std::to_string(options.sysnr));
     std::printf("vxdemo: libvorlinkex on %s, client %s, user %s, language %s\n\n", target.c_str(),
                 options.client.c_str(), options.user.c_str(), options.language.c_str());
 
     Report report;
     uint64_t handle = 0;
-    bool connected = report.Run("connect", [&](std::vector<std::string>& d) {
-        return ConnectStep(options, password, &handle, d);
-    });
+    bool connected =
+        report.Run("connect", [&](std::vector<std::string>& d) { return ConnectStep(options, password, &handle, d); });
     std::fill(password.begin(), password.end(), '\0');
     if (connected) {
         report.Run("STFC_CONNECTION", [&](std::vector<std::string>& d) { return StfcConnectionStep(handle, d); });

@@ -25,31 +25,30 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: vxservices [options]\n"
-    "\n"
-    "Logs on to a system and runs ready-made calls of libvorlinkex: searches function modules\n"
-    "(RFC_FUNCTION_SEARCH, listing written to a file), reads rows of a table with a selection\n"
-    "(RFC_READ_TABLE), and lists users (SO_USER_LIST_READ), all roles (PRGN_J2EE_GET_ROLES) and\n"
-    "the roles of the logged-on user (PRGN_J2EE_USER_GET_ROLES).\n"
-    "\n"
-    "Options:\n"
-    "  --host HOST           gateway host (default 127.0.0.1)\n"
-    "  --port PORT           gateway port (default 3300)\n"
-    "  --client NNN          client (default 001)\n"
-    "  --user NAME           user (default DEMO)\n"
-    "  --lang XX             logon language (default EN)\n"
-    "  --password-file FILE  read the password from the first line of FILE\n"
-    "  --functions PATTERN   function modules to search, * for any text (default RFC_*)\n"
-    "  --listing FILE        where the search listing goes; a name ending in .csv gets the\n"
-    "                        semicolon form (default functions.txt)\n"
-    "  --table NAME          table to read (default ZVX_ORDERS)\n"
-    "  --fields LIST         fields to read, separated by ; (default ORDER_ID;CUSTOMER;COUNTRY)\n"
-    "  --where SELECTION     the selection (default COUNTRY EQ 'AT' OR COUNTRY EQ 'US')\n"
-    "  --help                show this text\n"
-    "\n"
-    "The password is taken from --password-file or, without it, from VXSERVICES_PASSWORD.\n"
-    "Exit status: 0 when every step succeeded, 1 when a step failed, 2 for a bad argument.\n";
+const char kUsage[] = "Usage: vxservices [options]\n"
+                      "\n"
+                      "Logs on to a system and runs ready-made calls of libvorlinkex: searches function modules\n"
+                      "(RFC_FUNCTION_SEARCH, listing written to a file), reads rows of a table with a selection\n"
+                      "(RFC_READ_TABLE), and lists users (SO_USER_LIST_READ), all roles (PRGN_J2EE_GET_ROLES) and\n"
+                      "the roles of the logged-on user (PRGN_J2EE_USER_GET_ROLES).\n"
+                      "\n"
+                      "Options:\n"
+                      "  --host HOST           gateway host (default 127.0.0.1)\n"
+                      "  --port PORT           gateway port (default 3300)\n"
+                      "  --client NNN          client (default 001)\n"
+                      "  --user NAME           user (default DEMO)\n"
+                      "  --lang XX             logon language (default EN)\n"
+                      "  --password-file FILE  read the password from the first line of FILE\n"
+                      "  --functions PATTERN   function modules to search, * for any text (default RFC_*)\n"
+                      "  --listing FILE        where the search listing goes; a name ending in .csv gets the\n"
+                      "                        semicolon form (default functions.txt)\n"
+                      "  --table NAME          table to read (default ZVX_ORDERS)\n"
+                      "  --fields LIST         fields to read, separated by ; (default ORDER_ID;CUSTOMER;COUNTRY)\n"
+                      "  --where SELECTION     the selection (default COUNTRY EQ 'AT' OR COUNTRY EQ 'US')\n"
+                      "  --help                show this text\n"
+                      "\n"
+                      "The password is taken from --password-file or, without it, from VXSERVICES_PASSWORD.\n"
+                      "Exit status: 0 when every step succeeded, 1 when a step failed, 2 for a bad argument.\n";
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -76,11 +75,11 @@ bool ParseArguments(int argc, char** argv, Options* options)
     struct Setting {
         const char* name;
         std::string* value;
-    } settings[] = {{"--host", &options->host},       {"--port", &options->port},
-                    {"--client", &options->client},   {"--user", &options->user},
-                    {"--lang", &options->language},   {"--password-file", &options->passwordFile},
+    } settings[] = {{"--host", &options->host},           {"--port", &options->port},
+                    {"--client", &options->client},       {"--user", &options->user},
+                    {"--lang", &options->language},       {"--password-file", &options->passwordFile},
                     {"--functions", &options->functions}, {"--listing", &options->listing},
-                    {"--table", &options->table},     {"--fields", &options->fields},
+                    {"--table", &options->table},         {"--fields", &options->fields},
                     {"--where", &options->where}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -167,8 +166,8 @@ void SearchFunctions(CBapiTools& tools, const Options& options)
 
 void ReadTable(CBapiTools& tools, const Options& options)
 {
-    WQFSmartPointer<CBapiFunction> f = tools.GetRFCTable(options.table.c_str(), options.where.c_str(), "|", 0, 0, 0,
-                                                         options.fields.c_str());
+    WQFSmartPointer<CBapiFunction> f =
+        tools.GetRFCTable(options.table.c_str(), options.where.c_str(), "|", 0, 0, 0, options.fields.c_str());
     CBapiTable& data = Table(f, "DATA");
     std::printf("\n%s where %s: %u rows\n", options.table.c_str(), options.where.c_str(), data.GetRowCount());
     for (unsigned i = 0; i < data.GetRowCount(); ++i)
@@ -198,8 +197,7 @@ void ListUsersAndRoles(CBapiUser& users, const Options& options)
 }
 
 // Runs one step; a failure is reported and counted, the next step still runs.
-template <class Step>
-bool Run(const char* title, const Step& step)
+template <class Step> bool Run(const char* title, const Step& step)
 {
     try {
         step();

@@ -15,11 +15,31 @@ void DecodeBody(rfc::wire::MessageType type, std::string_view body) {
   using namespace rfc::wire;
   std::string error;
   switch (type) {
-    case MessageType::kHello: { Hello m; static_cast<void>(Decode(body, &m, &error)); break; }
-    case MessageType::kHelloAck: { HelloAck m; static_cast<void>(Decode(body, &m, &error)); break; }
-    case MessageType::kLogon: { Logon m; static_cast<void>(Decode(body, &m, &error)); break; }
-    case MessageType::kLogonAck: { LogonAck m; static_cast<void>(Decode(body, &m, &error)); break; }
-    case MessageType::kPasswordChange: { std::string p; static_cast<void>(DecodePasswordChange(body, &p, &error)); break; }
+    case MessageType::kHello: {
+      Hello m;
+      static_cast<void>(Decode(body, &m, &error));
+      break;
+    }
+    case MessageType::kHelloAck: {
+      HelloAck m;
+      static_cast<void>(Decode(body, &m, &error));
+      break;
+    }
+    case MessageType::kLogon: {
+      Logon m;
+      static_cast<void>(Decode(body, &m, &error));
+      break;
+    }
+    case MessageType::kLogonAck: {
+      LogonAck m;
+      static_cast<void>(Decode(body, &m, &error));
+      break;
+    }
+    case MessageType::kPasswordChange: {
+      std::string p;
+      static_cast<void>(DecodePasswordChange(body, &p, &error));
+      break;
+    }
     case MessageType::kCall: {
       CallHeader m;
       if (Decode(body, &m, &error)) {
@@ -27,7 +47,8 @@ void DecodeBody(rfc::wire::MessageType type, std::string_view body) {
         for (const WireValue& v : m.values) {
           if (v.kind == ValueKind::kStructure) {
             std::string dst(v.layout->length(), '\0');
-            static_cast<void>(RecordConverter(*v.layout, *v.layout, nullptr).convert(v.data.data(), dst.data(), &error));
+            static_cast<void>(
+                RecordConverter(*v.layout, *v.layout, nullptr).convert(v.data.data(), dst.data(), &error));
           } else if (v.kind == ValueKind::kScalar) {
             rfc::Field to{"T", rfc::FieldType::kChar, 0, 16, 0};
             std::string dst(16, '\0');
@@ -39,14 +60,43 @@ void DecodeBody(rfc::wire::MessageType type, std::string_view body) {
       }
       break;
     }
-    case MessageType::kReply: { ReplyHeader m; static_cast<void>(Decode(body, &m, &error)); break; }
-    case MessageType::kTableData: { uint32_t i; std::string_view b; static_cast<void>(DecodeTableData(body, &i, &b, &error)); break; }
+    case MessageType::kReply: {
+      ReplyHeader m;
+      static_cast<void>(Decode(body, &m, &error));
+      break;
+    }
+    case MessageType::kTableData: {
+      uint32_t i;
+      std::string_view b;
+      static_cast<void>(DecodeTableData(body, &i, &b, &error));
+      break;
+    }
     case MessageType::kCancel:
-    case MessageType::kCancelAck: { uint32_t id; static_cast<void>(DecodeCallId(body, &id, &error)); break; }
-    case MessageType::kTicket: { TicketReply m; static_cast<void>(Decode(body, &m, &error)); break; }
-    case MessageType::kError: { ErrorMessage m; static_cast<void>(Decode(body, &m, &error)); break; }
-    case MessageType::kServerLookup: { ServerLookup m; static_cast<void>(Decode(body, &m, &error)); break; }
-    case MessageType::kServerAddress: { ServerAddress m; static_cast<void>(Decode(body, &m, &error)); break; }
+    case MessageType::kCancelAck: {
+      uint32_t id;
+      static_cast<void>(DecodeCallId(body, &id, &error));
+      break;
+    }
+    case MessageType::kTicket: {
+      TicketReply m;
+      static_cast<void>(Decode(body, &m, &error));
+      break;
+    }
+    case MessageType::kError: {
+      ErrorMessage m;
+      static_cast<void>(Decode(body, &m, &error));
+      break;
+    }
+    case MessageType::kServerLookup: {
+      ServerLookup m;
+      static_cast<void>(Decode(body, &m, &error));
+      break;
+    }
+    case MessageType::kServerAddress: {
+      ServerAddress m;
+      static_cast<void>(Decode(body, &m, &error));
+      break;
+    }
     default: break;
   }
 }

@@ -31,10 +31,9 @@ rfc::Server& TheServer() {
     o.onTicketLogon = [](const rfc::LogonRequest&) { return rfc::LogonDecision::Refuse("no tickets"); };
     o.onIssueTicket = [](const rfc::Session& s) { return "T:" + s.user; };
     auto* s = new rfc::Server(std::move(o));
-    auto row = std::make_shared<rfc::Layout>(rfc::Layout::Natural(
-        "ROW", {{"NAME", rfc::FieldType::kChar, 0, 10, 0},
-                {"QTY", rfc::FieldType::kInt, 0, 4, 0},
-                {"PRICE", rfc::FieldType::kBcd, 0, 6, 2}}));
+    auto row = std::make_shared<rfc::Layout>(rfc::Layout::Natural("ROW", {{"NAME", rfc::FieldType::kChar, 0, 10, 0},
+                                                                          {"QTY", rfc::FieldType::kInt, 0, 4, 0},
+                                                                          {"PRICE", rfc::FieldType::kBcd, 0, 6, 2}}));
     rfc::FunctionInterface echo{"Z_ECHO", {}, {}};
     rfc::Parameter in;
     in.name = "I_TEXT";
@@ -65,7 +64,8 @@ std::string ValidOpening() {
   Hello hello;
   hello.features = kFeatureCompression;
   if (!AppendMessage(&out, MessageType::kHello, Encode(hello), false)) std::abort();
-  if (!AppendMessage(&out, MessageType::kLogon, Encode(Logon{"800", "FUZZ", "fuzz", "", "EN", false}), false)) std::abort();
+  if (!AppendMessage(&out, MessageType::kLogon, Encode(Logon{"800", "FUZZ", "fuzz", "", "EN", false}), false))
+    std::abort();
   return out;
 }
 

@@ -15,26 +15,28 @@ using vxsandbox::AbapType;
 using vxsandbox::DictField;
 
 const vxsandbox::Structure& Orders() {
-  static const vxsandbox::Structure s("ZFUZZ", "", {
-      {"STATUS", AbapType::kChar, 1, 0, ""},
-      {"CUSTOMER", AbapType::kChar, 30, 0, ""},
-      {"ORDER_ID", AbapType::kNum, 10, 0, ""},
-      {"ORDER_DATE", AbapType::kDate, 8, 0, ""},
-      {"ORDER_TIME", AbapType::kTime, 6, 0, ""},
-      {"RAW", AbapType::kByte, 4, 0, ""},
-      {"AMOUNT", AbapType::kPacked, 8, 2, ""},
-      {"QUANTITY", AbapType::kInt, 4, 0, ""},
-      {"SMALL", AbapType::kInt2, 2, 0, ""},
-      {"TINY", AbapType::kInt1, 1, 0, ""},
-      {"RATE", AbapType::kFloat, 8, 0, ""},
-  });
+  static const vxsandbox::Structure s("ZFUZZ", "",
+                                      {
+                                          {"STATUS", AbapType::kChar, 1, 0, ""},
+                                          {"CUSTOMER", AbapType::kChar, 30, 0, ""},
+                                          {"ORDER_ID", AbapType::kNum, 10, 0, ""},
+                                          {"ORDER_DATE", AbapType::kDate, 8, 0, ""},
+                                          {"ORDER_TIME", AbapType::kTime, 6, 0, ""},
+                                          {"RAW", AbapType::kByte, 4, 0, ""},
+                                          {"AMOUNT", AbapType::kPacked, 8, 2, ""},
+                                          {"QUANTITY", AbapType::kInt, 4, 0, ""},
+                                          {"SMALL", AbapType::kInt2, 2, 0, ""},
+                                          {"TINY", AbapType::kInt1, 1, 0, ""},
+                                          {"RATE", AbapType::kFloat, 8, 0, ""},
+                                      });
   return s;
 }
 
 const std::vector<std::vector<std::string>>& Rows() {
   static const std::vector<std::vector<std::string>> rows = {
       {"O", "Alpine Outfitters", "1", "20240105", "091500", "00FF10AB", "1250.00", "12", "-3", "7", "1.5"},
-      {"S", "O'Neill & Sons", "0000000042", "20241231", "235959", "", "-45.20", "-2147483648", "32767", "255", "-1e300"},
+      {"S", "O'Neill & Sons", "0000000042", "20241231", "235959", "", "-45.20", "-2147483648", "32767", "255",
+       "-1e300"},
       {"", "", "", "", "", "", "", "", "", "", ""},
   };
   return rows;

@@ -25,8 +25,7 @@ public:
     {
     }
 
-    template <class T, class... Args>
-    T* New(Args&&... args) const
+    template <class T, class... Args> T* New(Args&&... args) const
     {
         T* p = NULL;
         try {

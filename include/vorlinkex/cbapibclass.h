@@ -11,11 +11,11 @@
 #include <wqf/WQFThread.h>
 
 #include <vorlinkex/cbapicatalog.h>
-#include <vorlinkex/cbapifunc.h>
 #include <vorlinkex/cbapidata.h>
+#include <vorlinkex/cbapifunc.h>
 #include <vorlinkex/cbapireturn.h>
-#include <vorlinkex/cbapistrn.h>
 #include <vorlinkex/cbapistrc.h>
+#include <vorlinkex/cbapistrn.h>
 #include <vorlinkex/cbapitable.h>
 #include <vorlinkex/vorlinkex_export.h>
 
@@ -106,11 +106,11 @@ public:
 private:
     WQFSmartPointer<CBapiFunction> GetCorrectionList(const CorrectionList& list, int withTimeZone);
 
-    WQFThreadCriticalSection m_lock;   // held by Cancel
+    WQFThreadCriticalSection m_lock;  // held by Cancel
     int m_bUnicode;
     uint64_t m_hConnection;
     char m_szCodePage[5];
-    char* m_pParserPos;                // not owned
+    char* m_pParserPos;  // not owned
     int m_nElemCount;
 };
 

@@ -19,10 +19,10 @@ struct SParameter {
 // before it in one BAPIFIELDINFO array.
 struct CParameter {
     const char* name;
-    unsigned nLength;      // record length, row length of a table
+    unsigned nLength;  // record length, row length of a table
     unsigned nFieldCount;
-    unsigned nDirection;   // structure: 0 import, 1 export; table: its auto-delete flag
-    unsigned nKind;        // 0 table, 1 structure
+    unsigned nDirection;  // structure: 0 import, 1 export; table: its auto-delete flag
+    unsigned nKind;       // 0 table, 1 structure
 };
 
 static_assert(sizeof(SParameter) == 24, "SParameter is 24 bytes in the cache file header");

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 #include <new>
+#include <vector>
 
 #include <vorlinkex/cbapidata.h>
 #include <vorlinkex/cbapistrn.h>
@@ -16,10 +16,10 @@
 // 52-byte layout is fixed: the name with its terminator, one byte of padding, five 32-bit numbers.
 struct BAPIFIELDINFO {
     char name[31];
-    int32_t nColumn;     // position in the record, from 0
-    int32_t nOffset;     // byte offset in the record
-    int32_t nType;       // BAPI_TYPE code
-    int32_t nLength;     // bytes
+    int32_t nColumn;  // position in the record, from 0
+    int32_t nOffset;  // byte offset in the record
+    int32_t nType;    // BAPI_TYPE code
+    int32_t nLength;  // bytes
     int32_t nDecimals;
 };
 
@@ -27,10 +27,12 @@ static_assert(sizeof(BAPIFIELDINFO) == 52, "a field description is 52 bytes");
 static_assert(offsetof(BAPIFIELDINFO, nColumn) == 32, "the numbers follow the name and one padding byte");
 static_assert(offsetof(BAPIFIELDINFO, nDecimals) == 48, "five 32-bit numbers");
 
-template <class T>
-class CBapiListItem {
+template <class T> class CBapiListItem {
 public:
-    CBapiListItem(const T& data, CBapiListItem* pNext, CBapiListItem* pPrev) : m_data(data), m_pNext(pNext), m_pPrev(pPrev) {}
+    CBapiListItem(const T& data, CBapiListItem* pNext, CBapiListItem* pPrev)
+        : m_data(data), m_pNext(pNext), m_pPrev(pPrev)
+    {
+    }
 
     void setNext(CBapiListItem* p) { m_pNext = p; }
     void setPrev(CBapiListItem* p) { m_pPrev = p; }
@@ -47,8 +49,7 @@ private:
 
 // A doubly linked list of values. It owns its items, not what the values point to. Access by index
 // walks from the head: the lists here hold at most a few hundred entries.
-template <class T>
-class CBapiList {
+template <class T> class CBapiList {
 public:
     CBapiList() : m_pFirst(NULL), m_pLast(NULL), m_nCount(0) {}
     ~CBapiList() { Clear(); }
@@ -171,8 +172,7 @@ private:
     uint64_t m_nCount;
 };
 
-template <class T>
-class CBapiListIter {
+template <class T> class CBapiListIter {
 public:
     explicit CBapiListIter(const CBapiList<T>& list) : m_list(list), m_pCurrent(list.getFirst()) {}
 

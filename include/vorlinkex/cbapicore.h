@@ -19,7 +19,7 @@ public:
     CBapiCore(const CBapiCore&) = delete;
     CBapiCore& operator=(const CBapiCore&) = delete;
 
-    unsigned GetMaxWaitTime() const { return m_nMaxWaitTime; }   // msec
+    unsigned GetMaxWaitTime() const { return m_nMaxWaitTime; }  // msec
     int GetTimeKeeperLevel() const { return m_nTimeKeeperLevel; }
     int GetAbapDebug() const { return m_bAbapDebug; }
     int IsRfcEnvInstalled() const { return m_pRfcEnv != NULL ? 1 : 0; }

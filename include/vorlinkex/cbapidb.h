@@ -22,8 +22,8 @@ struct CBapiLogonStruct {
     CBapiString user;
     CBapiString password;
     CBapiString language;
-    CBapiString codePage;       // a SAP code page, e.g. "1100"
-    int pcs = 0;                // written when above 0
+    CBapiString codePage;  // a SAP code page, e.g. "1100"
+    int pcs = 0;           // written when above 0
     CBapiString destination;
     CBapiString appServerHost;
     CBapiString gatewayHost;
@@ -34,8 +34,8 @@ struct CBapiLogonStruct {
     CBapiString msgServerService;
     CBapiString logonGroup;
     CBapiString r3Name;
-    CBapiString systemName;     // used when r3Name is empty
-    CBapiString routePrefix;    // put in front of the application server and system names
+    CBapiString systemName;   // used when r3Name is empty
+    CBapiString routePrefix;  // put in front of the application server and system names
     int wanConnection = 0;
     int logonCheck = 0;
     int toUpper = 0;
@@ -77,12 +77,12 @@ public:
     // 1 (always "", 1 byte), integer type (4), float type (4), time zone (7), database system (11),
     // operating system (11), 7 (always "", 1), system release (5), kernel release (5), protocol and
     // character type as "proto,chartype" (9).
-    int GetServerInfo(char* connectString, char* pszInfo1, char* pszIntType, char* pszFloatType,
-                      char* pszTimeZone, char* pszDbSystem, char* pszOpSystem, char* pszInfo7,
-                      char* pszRelease, char* pszKernel, char* pszProtocol);
-    int GetServerInfo(CBapiLogonStruct* logon, char* pszInfo1, char* pszIntType, char* pszFloatType,
-                      char* pszTimeZone, char* pszDbSystem, char* pszOpSystem, char* pszInfo7,
-                      char* pszRelease, char* pszKernel, char* pszProtocol);
+    int GetServerInfo(char* connectString, char* pszInfo1, char* pszIntType, char* pszFloatType, char* pszTimeZone,
+                      char* pszDbSystem, char* pszOpSystem, char* pszInfo7, char* pszRelease, char* pszKernel,
+                      char* pszProtocol);
+    int GetServerInfo(CBapiLogonStruct* logon, char* pszInfo1, char* pszIntType, char* pszFloatType, char* pszTimeZone,
+                      char* pszDbSystem, char* pszOpSystem, char* pszInfo7, char* pszRelease, char* pszKernel,
+                      char* pszProtocol);
     // Fetches an SSO ticket over a temporary connection into ticket (RFC_TICKET_BUFFER_SIZE bytes).
     // Non-zero (the closed temporary handle) when a ticket was written.
     uint64_t GetSSOTicket(char* connectString, char* ticket, int* ok);
@@ -91,8 +91,8 @@ public:
     int GetLogonParameter(uint64_t handle, char* host, char* instId, char* sysId, char* user, char* client);
     // Language settings (buffers of 3 bytes); message receives a note (22 bytes) when the system
     // returned any.
-    int GetLanguageID(uint64_t handle, int validate, char* applServer, char* userLogin, char* current,
-                      char* consistent, char* message);
+    int GetLanguageID(uint64_t handle, int validate, char* applServer, char* userLogin, char* current, char* consistent,
+                      char* message);
     // A new buffer with the item's data, released with FreeInfo.
     int GetInfo(uint64_t handle, CBapiInfo item, void** data, unsigned* size, unsigned reserved);
     int FreeInfo(void* data);
@@ -118,9 +118,9 @@ private:
 
     // Open(logon, ticket) with the manager's lock held.
     uint64_t OpenLogon(CBapiLogonStruct* logon, char* ticket, char* buffer, int size);
-    int QueryServerInfo(RFC_HANDLE hRfc, char* pszInfo1, char* pszIntType, char* pszFloatType,
-                        char* pszTimeZone, char* pszDbSystem, char* pszOpSystem, char* pszInfo7,
-                        char* pszRelease, char* pszKernel, char* pszProtocol);
+    int QueryServerInfo(RFC_HANDLE hRfc, char* pszInfo1, char* pszIntType, char* pszFloatType, char* pszTimeZone,
+                        char* pszDbSystem, char* pszOpSystem, char* pszInfo7, char* pszRelease, char* pszKernel,
+                        char* pszProtocol);
     uint64_t FetchTicket(RFC_HANDLE hRfc, CBapiLogonStruct* logon, char* ticket, int* ok);
 
     // Tests reach the private preparation of logon records through this class.

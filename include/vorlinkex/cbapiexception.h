@@ -10,23 +10,23 @@
 
 // Kinds of CBapiException.
 enum {
-    CBAPI_EXC_INTERNAL = 1,     // the library's own failure
-    CBAPI_EXC_EXTERNAL = 2,     // reported by the called function module
-    CBAPI_EXC_RFC = 3,          // the RFC library reported an error
+    CBAPI_EXC_INTERNAL = 1,  // the library's own failure
+    CBAPI_EXC_EXTERNAL = 2,  // reported by the called function module
+    CBAPI_EXC_RFC = 3,       // the RFC library reported an error
     CBAPI_EXC_CANCELLED = 4
 };
 
 // Message ids of the catalogue "bapimsgs".
-#define BAPIMSG_FUNCTION_NOT_CREATED   0x9db2c45cUL   // function object neither found nor created
-#define BAPIMSG_CALL_RECEIVE_FAILED    0x9dba1230UL   // "Couldn't perform RFC call receive!"
-#define BAPIMSG_NO_FUNCTION_OBJECT     0x9dbf9641UL
-#define BAPIMSG_EXPORT_NOT_AVAILABLE   0x9dbc4619UL
-#define BAPIMSG_FUNCTION_NAME_MISSING  0x9db54476UL
-#define BAPIMSG_OUTPUT_FILE_MISSING    0x9db12472UL
-#define BAPIMSG_DUMP_FAILED            0x9db16d38UL
-#define BAPIMSG_TABLE_PARAM_MISSING    0x9db5665cUL
-#define BAPIMSG_EXTERNAL_ERROR         0x9db876bcUL   // parameters: text, context
-#define BAPIMSG_RFC_ERROR              0x9dbf087fUL   // parameters: group, key, message
+#define BAPIMSG_FUNCTION_NOT_CREATED  0x9db2c45cUL  // function object neither found nor created
+#define BAPIMSG_CALL_RECEIVE_FAILED   0x9dba1230UL  // "Couldn't perform RFC call receive!"
+#define BAPIMSG_NO_FUNCTION_OBJECT    0x9dbf9641UL
+#define BAPIMSG_EXPORT_NOT_AVAILABLE  0x9dbc4619UL
+#define BAPIMSG_FUNCTION_NAME_MISSING 0x9db54476UL
+#define BAPIMSG_OUTPUT_FILE_MISSING   0x9db12472UL
+#define BAPIMSG_DUMP_FAILED           0x9db16d38UL
+#define BAPIMSG_TABLE_PARAM_MISSING   0x9db5665cUL
+#define BAPIMSG_EXTERNAL_ERROR        0x9db876bcUL  // parameters: text, context
+#define BAPIMSG_RFC_ERROR             0x9dbf087fUL  // parameters: group, key, message
 
 #define BAPIMSG_CATALOG "bapimsgs"
 
@@ -44,16 +44,14 @@ public:
     CBapiException& operator<<(const WQFMessageBase& message);
 
     static CBapiException CreateIntException(long kind, unsigned long id);
-    static CBapiException CreateExtException(long kind, const char* text, const char* context,
-                                             const char* codePage);
-    static CBapiException CreateRfcException(int group, const char* key, const char* message,
-                                             const char* codePage);
+    static CBapiException CreateExtException(long kind, const char* text, const char* context, const char* codePage);
+    static CBapiException CreateRfcException(int group, const char* key, const char* message, const char* codePage);
     static CBapiException CreateCancelException(long kind, const char* where);
 
     WQFThrowable* clone() const override;
     // Adds the back-trace entry for the throwing place, then throws a copy of this exception.
     [[noreturn]] virtual void hurl(const WQFFileLocation& location, const char* function, const char* macro);
-    const char* getThrowableName() const override;   // "CBapiException"
+    const char* getThrowableName() const override;  // "CBapiException"
 
     long GetKind() const { return m_nKind; }
     int GetRfcGroup() const { return m_nRfcGroup; }

@@ -23,8 +23,7 @@ public:
     // Catalogue constructor: builds the parameters from the given descriptions. The description
     // arrays must outlive the object; the field descriptions are copied before they are laid out.
     CBapiFunction(uint64_t hConnection, const char* name, const SParameter* sParams, unsigned nSParams,
-                  const CParameter* cParams, unsigned nCParams, const BAPIFIELDINFO* fields,
-                  FunctionType type);
+                  const CParameter* cParams, unsigned nCParams, const BAPIFIELDINFO* fields, FunctionType type);
     // Discovery constructor: asks the partner system for the interface of the function module name.
     CBapiFunction(uint64_t hConnection, const char* name);
     virtual ~CBapiFunction();
@@ -109,8 +108,8 @@ private:
     uint64_t m_hConnection;
     std::atomic<int> m_nCancelRequest;
     uint64_t m_nCalls;
-    double m_dCallTime;      // msec
-    double m_dReceiveTime;   // msec
+    double m_dCallTime;     // msec
+    double m_dReceiveTime;  // msec
     uint64_t m_nErrors;
     WQFSmartPointer<CBapiReturn> m_pReturn;
     CBapiList<WQFSmartPointer<CBapiImpExp>> m_exports;
@@ -134,7 +133,6 @@ private:
 
 // Builds the catalogue function of type on the connection; throws "Unknown BAPI ID Requested!" for a
 // value outside 1 to 47.
-VORLINKEX_API WQFSmartPointer<CBapiFunction> CreateFunctionClassFactory(FunctionType type,
-                                                                       uint64_t hConnection);
+VORLINKEX_API WQFSmartPointer<CBapiFunction> CreateFunctionClassFactory(FunctionType type, uint64_t hConnection);
 
 #endif  // VORLINKEX_CBAPIFUNC_H

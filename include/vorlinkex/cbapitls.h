@@ -39,8 +39,8 @@ public:
     // Dumps the table E_T_LANGU into the trace at level 10 or more.
     WQFSmartPointer<CBapiFunction> GetInstLanguages();
     // Lists FUNCTIONS into outputFile: a text table, or ";"-separated when the name ends in ".csv".
-    WQFSmartPointer<CBapiFunction> SearchModule(const char* groupName, const char* functionName,
-                                                const char* language, const char* outputFile);
+    WQFSmartPointer<CBapiFunction> SearchModule(const char* groupName, const char* functionName, const char* language,
+                                                const char* outputFile);
     // Lists GROUPS into outputFile, ","-separated.
     WQFSmartPointer<CBapiFunction> SearchGroup(const char* groupName, const char* language, const char* outputFile);
     // fields: field names separated by ";"; options: the selection, cut into rows of 72 characters.

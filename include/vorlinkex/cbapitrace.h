@@ -16,8 +16,8 @@
 struct CBapiCallStatistic {
     char szFunction[32];
     unsigned long long nCalls;
-    double dCallTime;      // msec
-    double dReceiveTime;   // msec
+    double dCallTime;     // msec
+    double dReceiveTime;  // msec
     unsigned long long nErrors;
 };
 
@@ -61,13 +61,13 @@ public:
     void WriteFormat(int indent, const char* format, ...) VORLINKEX_PRINTF(3, 4);
     void WriteLocation(int indent, const char* sourceFile, int line);
     void WriteError(int indent, const char* text, const char* sourceFile, int line, int maxLength);
-    void WriteLog(int indent, const char* title, int withTime, const char* sourceFile, int line,
-                  const char* format, ...) VORLINKEX_PRINTF(7, 8);
+    void WriteLog(int indent, const char* title, int withTime, const char* sourceFile, int line, const char* format,
+                  ...) VORLINKEX_PRINTF(7, 8);
 
     // Adds to the record of function (created newest-first). -1 when function is NULL or a new record
     // cannot be allocated, else 0.
-    int AddCallStatistic(const char* function, unsigned long long calls, double callTime,
-                         double receiveTime, unsigned long long errors);
+    int AddCallStatistic(const char* function, unsigned long long calls, double callTime, double receiveTime,
+                         unsigned long long errors);
     // Writes the statistics block; -1 (and nothing written) when there are no records.
     int WriteCallStatistic();
 
@@ -76,7 +76,7 @@ public:
     static void AddDynamicInitCall();
     static void AddDynamicInitTime(double seconds);
     static int GetDynamicInitCalls();
-    static double GetDynamicInitTime();   // seconds
+    static double GetDynamicInitTime();  // seconds
 
 private:
     bool IsWriting() const { return GetTraceLevel() >= 1 && m_FP != NULL; }
@@ -99,7 +99,7 @@ private:
     wchar_t m_wszTraceDirectory[PATH_SIZE];
     FILE* m_FP;
     char m_szFilePath[PATH_SIZE];
-    std::list<CBapiCallStatistic> m_Statistics;   // newest first
+    std::list<CBapiCallStatistic> m_Statistics;  // newest first
 };
 
 #endif  // VORLINKEX_CBAPITRACE_H

@@ -76,8 +76,7 @@ void ReadTls(JsonReader& r, const Json& tls, const std::filesystem::path& base, 
     }
     std::string name = user.get<std::string>();
     for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (!out->certificateUsers.emplace(canonical, name).second)
-      r.Problem(entry, "the same subject is mapped twice");
+    if (!out->certificateUsers.emplace(canonical, name).second) r.Problem(entry, "the same subject is mapped twice");
   }
 }
 
@@ -92,52 +91,76 @@ SandboxConfig SandboxConfig::Load(const std::filesystem::path& file) {
   c.file = file;
   if (!r.IsObject(*doc, "")) throw LoadError(problems);
   const Json& j = *doc;
-  r.OnlyKeys(j, {"system_id", "system_number", "release", "kernel_release", "host", "unicode", "code_page",
-                 "users_file", "repository", "ticket_key", "ticket_lifetime_seconds",
-                 "persist_passwords", "idle_timeout_seconds", "handshake_timeout_seconds",
-                 "logon_failures_before_lock", "logon_user_lock_max_seconds", "tls"}, "");
+  r.OnlyKeys(j,
+             {"system_id", "system_number", "release", "kernel_release", "host", "unicode", "code_page", "users_file",
+              "repository", "ticket_key", "ticket_lifetime_seconds", "persist_passwords", "idle_timeout_seconds",
+              "handshake_timeout_seconds", "logon_failures_before_lock", "logon_user_lock_max_seconds", "tls"},
+             "");
   auto member = [&](const char* key, auto check, const char* what, std::string* out) {
     auto v = r.String(j, key, key);
     if (!v) return;
-    if (!check(*v)) r.Problem(key, std::string("\"") + *v + "\" is not " + what);
-    else *out = *v;
+    if (!check(*v))
+      r.Problem(key, std::string("\"") + *v + "\" is not " + what);
+    else
+      *out = *v;
   };
-  member("system_id", [](const std::string& s) {
-    if (s.size() != 3 || !std::isupper(static_cast<unsigned char>(s[0]))) return false;
-    for (char ch : s) if (!std::isupper(static_cast<unsigned char>(ch)) && !std::isdigit(static_cast<unsigned char>(ch))) return false;
-    return true;
-  }, "three upper-case letters or digits beginning with a letter", &c.systemId);
+  member(
+      "system_id",
+      [](const std::string& s) {
+        if (s.size() != 3 || !std::isupper(static_cast<unsigned char>(s[0]))) return false;
+        for (char ch : s)
+          if (!std::isupper(static_cast<unsigned char>(ch)) && !std::isdigit(static_cast<unsigned char>(ch)))
+            return false;
+        return true;
+      },
+      "three upper-case letters or digits beginning with a letter", &c.systemId);
   if (j.contains("system_number"))
-    member("system_number", [](const std::string& s) { return Digits(s, 2, 2); }, "two digits", &c.systemNumber);
-  member("release", [](const std::string& s) { return Digits(s, 1, 4); }, "a release of up to four digits", &c.release);
-  member("kernel_release", [](const std::string& s) { return Digits(s, 1, 4); }, "a release of up to four digits",
-         &c.kernelRelease);
-  member("host", [](const std::string& s) {
-    if (s.empty() || s.size() > 32) return false;
-    for (char ch : s) if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '.' && ch != '_') return false;
-    return true;
-  }, "a host name of up to 32 characters", &c.host);
-  if (auto u = r.Boolean(j, "unicode", "unicode")) c.unicode = *u;
-  else if (!j.contains("unicode")) r.Problem("unicode", "\"unicode\" is missing");
-  member("code_page", [](const std::string& s) { return Digits(s, 4, 4); }, "a code page of four digits", &c.codePage);
+    member(
+        "system_number", [](const std::string& s) { return Digits(s, 2, 2); }, "two digits", &c.systemNumber);
+  member(
+      "release", [](const std::string& s) { return Digits(s, 1, 4); }, "a release of up to four digits", &c.release);
+  member(
+      "kernel_release", [](const std::string& s) { return Digits(s, 1, 4); }, "a release of up to four digits",
+      &c.kernelRelease);
+  member(
+      "host",
+      [](const std::string& s) {
+        if (s.empty() || s.size() > 32) return false;
+        for (char ch : s)
+          if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '.' && ch != '_') return false;
+        return true;
+      },
+      "a host name of up to 32 characters", &c.host);
+  if (auto u = r.Boolean(j, "unicode", "unicode"))
+    c.unicode = *u;
+  else if (!j.contains("unicode"))
+    r.Problem("unicode", "\"unicode\" is missing");
+  member(
+      "code_page", [](const std::string& s) { return Digits(s, 4, 4); }, "a code page of four digits", &c.codePage);
   std::filesystem::path base = file.parent_path();
   std::string path;
-  member("users_file", [](const std::string& s) { return !s.empty(); }, "a file name", &path);
+  member(
+      "users_file", [](const std::string& s) { return !s.empty(); }, "a file name", &path);
   if (!path.empty()) c.usersFile = (base / path).lexically_normal();
   path.clear();
-  member("repository", [](const std::string& s) { return !s.empty(); }, "a folder name", &path);
+  member(
+      "repository", [](const std::string& s) { return !s.empty(); }, "a folder name", &path);
   if (!path.empty()) c.repository = (base / path).lexically_normal();
   if (auto key = r.String(j, "ticket_key", "ticket_key")) {
     auto bytes = DecodeHex(*key);
     // The key itself never appears in a message.
-    if (!bytes) r.Problem("ticket_key", "must be hexadecimal digits");
-    else if (bytes->size() < 16) r.Problem("ticket_key", "must have at least 32 hexadecimal digits (16 bytes)");
-    else c.ticketKey = *bytes;
+    if (!bytes)
+      r.Problem("ticket_key", "must be hexadecimal digits");
+    else if (bytes->size() < 16)
+      r.Problem("ticket_key", "must have at least 32 hexadecimal digits (16 bytes)");
+    else
+      c.ticketKey = *bytes;
   }
   if (auto life = r.Integer(j, "ticket_lifetime_seconds", "ticket_lifetime_seconds")) {
     if (*life < 1 || *life > 7 * 24 * 3600)
       r.Problem("ticket_lifetime_seconds", "must be 1 to 604800 seconds");
-    else c.ticketLifetime = std::chrono::seconds(*life);
+    else
+      c.ticketLifetime = std::chrono::seconds(*life);
   }
   auto seconds = [&](const char* key, long long min, long long max, std::chrono::seconds* out) {
     if (!j.contains(key)) return;
@@ -153,8 +176,10 @@ SandboxConfig SandboxConfig::Load(const std::filesystem::path& file) {
   seconds("logon_user_lock_max_seconds", 1, 3600, &c.logonUserLockMax);
   if (j.contains("logon_failures_before_lock")) {
     if (auto n = r.Integer(j, "logon_failures_before_lock", "logon_failures_before_lock")) {
-      if (*n < 1 || *n > 100) r.Problem("logon_failures_before_lock", "must be 1 to 100");
-      else c.logonFailuresBeforeLock = static_cast<int>(*n);
+      if (*n < 1 || *n > 100)
+        r.Problem("logon_failures_before_lock", "must be 1 to 100");
+      else
+        c.logonFailuresBeforeLock = static_cast<int>(*n);
     }
   }
   if (auto persist = r.Boolean(j, "persist_passwords", "persist_passwords")) c.persistPasswords = *persist;
@@ -169,7 +194,8 @@ std::optional<std::filesystem::path> FindDefaultConfig(const std::filesystem::pa
   if (!executable.empty()) {
     std::filesystem::path exe = std::filesystem::weakly_canonical(executable, ec);
     if (ec) exe = executable;
-    candidates.push_back(exe.parent_path().parent_path() / "share" / "vorlinkex" / "sandbox" / "config" / "sandbox.json");
+    candidates.push_back(exe.parent_path().parent_path() / "share" / "vorlinkex" / "sandbox" / "config" /
+                         "sandbox.json");
   }
   if (*VXSANDBOX_SOURCE_CONFIG) candidates.emplace_back(VXSANDBOX_SOURCE_CONFIG);
   for (const auto& c : candidates)

@@ -1,5 +1,5 @@
-#include <vxsandbox/dictionary.h>
 #include <vxnumbers/number_text.h>
+#include <vxsandbox/dictionary.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,8 +26,7 @@ std::optional<AbapType> ParseAbapType(std::string_view letter) {
 char AbapLetter(AbapType type) { return static_cast<char>(type); }
 
 bool IsCharacterLike(AbapType type) {
-  return type == AbapType::kChar || type == AbapType::kNum || type == AbapType::kDate ||
-         type == AbapType::kTime;
+  return type == AbapType::kChar || type == AbapType::kNum || type == AbapType::kDate || type == AbapType::kTime;
 }
 
 rfc::FieldType ToFieldType(AbapType type) {
@@ -143,8 +142,7 @@ std::string CheckValue(const DictField& field, std::string_view value) {
       return value.size() > field.length ? "has more than " + std::to_string(field.length) + " digits" : "";
     case AbapType::kDate:
       return value.empty() || (value.size() == 8 && AllDigits(value)) ? "" : "is not a date YYYYMMDD";
-    case AbapType::kTime:
-      return value.empty() || (value.size() == 6 && AllDigits(value)) ? "" : "is not a time HHMMSS";
+    case AbapType::kTime: return value.empty() || (value.size() == 6 && AllDigits(value)) ? "" : "is not a time HHMMSS";
     case AbapType::kByte: {
       bool hex = std::all_of(value.begin(), value.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');

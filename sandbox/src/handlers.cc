@@ -45,7 +45,8 @@ void GetFunctionInterface(Sandbox& sb, rfc::CallContext& ctx) {
   for (const ParamDef& p : fm->params) {
     const Structure* s = p.StructureFor(release);
     unsigned length = 0;
-    if (s) length = s->form(unicode).length;
+    if (s)
+      length = s->form(unicode).length;
     else if (p.cls != ParamClass::kException)
       length = unicode && IsCharacterLike(p.abap) ? 2 * p.length : p.length;
     auto& [count, offset] = positions[p.cls];
@@ -161,9 +162,9 @@ void LanguageId(Sandbox& sb, rfc::CallContext& ctx) {
 void Connection(Sandbox& sb, rfc::CallContext& ctx) {
   const SandboxConfig& c = sb.config();
   ctx.exporting("ECHOTEXT").setText(ctx.importing("REQUTEXT").text());
-  ctx.exporting("RESPTEXT").setText("Sandbox " + c.systemId + ", client " + ctx.session().client + ", user " +
-                                    ctx.session().user + ", host " + c.host + ", release " + c.release +
-                                    ", kernel " + c.kernelRelease);
+  ctx.exporting("RESPTEXT")
+      .setText("Sandbox " + c.systemId + ", client " + ctx.session().client + ", user " + ctx.session().user +
+               ", host " + c.host + ", release " + c.release + ", kernel " + c.kernelRelease);
 }
 
 void PingAndWait(Sandbox&, rfc::CallContext& ctx) {
@@ -239,11 +240,9 @@ void RaiseException(Sandbox& sb, rfc::CallContext& ctx) {
   std::string name = NormalisedName(ctx.importing("EXCEPTION").text());
   std::string message = ctx.supplied("MESSAGE") ? ctx.importing("MESSAGE").text() : "";
   const FunctionModule* fm = sb.repository().FindFunction(ctx.function());
-  bool declared = std::any_of(fm->params.begin(), fm->params.end(), [&](const ParamDef& p) {
-    return p.cls == ParamClass::kException && p.name == name;
-  });
-  if (!declared)
-    throw rfc::SystemFailure("Exception " + name + " is not declared by " + ctx.function());
+  bool declared = std::any_of(fm->params.begin(), fm->params.end(),
+                              [&](const ParamDef& p) { return p.cls == ParamClass::kException && p.name == name; });
+  if (!declared) throw rfc::SystemFailure("Exception " + name + " is not declared by " + ctx.function());
   throw rfc::AbapException(name, message);
 }
 
@@ -302,8 +301,10 @@ namespace {
 
 // Declared values are texts; raw fields hold them as hexadecimal digits, checked on loading.
 void SetDeclared(rfc::FieldRef field, const std::string& text) {
-  if (field.field().type == rfc::FieldType::kByte) field.setRaw(DecodeHex(text).value_or(""));
-  else field.setText(text);
+  if (field.field().type == rfc::FieldType::kByte)
+    field.setRaw(DecodeHex(text).value_or(""));
+  else
+    field.setText(text);
 }
 
 }  // namespace
@@ -338,20 +339,21 @@ void AddHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers
 
 std::map<std::string, rfc::Handler> BuiltinHandlers(Sandbox& sandbox) {
   std::map<std::string, rfc::Handler> handlers;
-  AddHandlers(sandbox, &handlers, {
-      {"RFC_GET_FUNCTION_INTERFACE_P", GetFunctionInterface},
-      {"RFC_GET_STRUCTURE_DEFINITION_P", GetStructureDefinition},
-      {"RFC_SYSTEM_INFO", SystemInfo},
-      {"LOGONDATA_GET_A", LogonData},
-      {"SCP_GET_LANGUAGE_ID", LanguageId},
-      {"RFC_PING", [](Sandbox&, rfc::CallContext&) {}},
-      {"STFC_CONNECTION", Connection},
-      {"STFC_PERFORMANCE", Performance},
-      {"RFC_PING_AND_WAIT", PingAndWait},
-      {"RFC_READ_TABLE", ReadTableHandler},
-      {"Z_VX_RAISE_EXCEPTION", RaiseException},
-      {"Z_VX_RETURN_MESSAGE", ReturnMessage},
-  });
+  AddHandlers(sandbox, &handlers,
+              {
+                  {"RFC_GET_FUNCTION_INTERFACE_P", GetFunctionInterface},
+                  {"RFC_GET_STRUCTURE_DEFINITION_P", GetStructureDefinition},
+                  {"RFC_SYSTEM_INFO", SystemInfo},
+                  {"LOGONDATA_GET_A", LogonData},
+                  {"SCP_GET_LANGUAGE_ID", LanguageId},
+                  {"RFC_PING", [](Sandbox&, rfc::CallContext&) {}},
+                  {"STFC_CONNECTION", Connection},
+                  {"STFC_PERFORMANCE", Performance},
+                  {"RFC_PING_AND_WAIT", PingAndWait},
+                  {"RFC_READ_TABLE", ReadTableHandler},
+                  {"Z_VX_RAISE_EXCEPTION", RaiseException},
+                  {"Z_VX_RETURN_MESSAGE", ReturnMessage},
+              });
   AddUserHandlers(sandbox, &handlers);
   AddSearchHandlers(sandbox, &handlers);
   AddDictionaryHandlers(sandbox, &handlers);

@@ -18,7 +18,8 @@ const Table& RequiredTable(const Sandbox& sb, const char* name) {
 
 void CurrencyList(Sandbox& sb, rfc::CallContext& ctx) {
   const Table& t = RequiredTable(sb, "TCURC");
-  size_t waers = Column(*t.structure, "WAERS"), iso = Column(*t.structure, "ISOCD"), text = Column(*t.structure, "LTEXT");
+  size_t waers = Column(*t.structure, "WAERS"), iso = Column(*t.structure, "ISOCD"),
+         text = Column(*t.structure, "LTEXT");
   rfc::TableRef rows = ctx.table("CURRENCY_LIST");
   rows.clear();
   for (const auto& row : t.rows) {
@@ -32,7 +33,8 @@ void CurrencyList(Sandbox& sb, rfc::CallContext& ctx) {
 void CurrencyDecimals(Sandbox& sb, rfc::CallContext& ctx) {
   std::string currency = NormalisedName(ctx.importing("CURRENCY").text());
   const Table& t = RequiredTable(sb, "TCURC");
-  size_t waers = Column(*t.structure, "WAERS"), iso = Column(*t.structure, "ISOCD"), dec = Column(*t.structure, "CURRDEC");
+  size_t waers = Column(*t.structure, "WAERS"), iso = Column(*t.structure, "ISOCD"),
+         dec = Column(*t.structure, "CURRDEC");
   for (const auto& row : t.rows) {
     if (row[waers] != currency) continue;
     rfc::RecordRef r = ctx.exportingStructure("CURRENCY_DECIMALS");
@@ -47,7 +49,8 @@ void CurrencyDecimals(Sandbox& sb, rfc::CallContext& ctx) {
 void InstalledLanguages(Sandbox& sb, rfc::CallContext& ctx) {
   const Table& t = RequiredTable(sb, "T002");
   const Structure& s = *t.structure;
-  size_t spras = Column(s, "SPRAS"), laiso = Column(s, "LAISO"), sptxt = Column(s, "SPTXT"), inst = Column(s, "INSTALLED");
+  size_t spras = Column(s, "SPRAS"), laiso = Column(s, "LAISO"), sptxt = Column(s, "SPTXT"),
+         inst = Column(s, "INSTALLED");
   rfc::TableRef rows = ctx.table("E_T_LANGU");
   rows.clear();
   for (const auto& row : t.rows) {
@@ -103,14 +106,21 @@ void ImportList(Sandbox& sb, rfc::CallContext& ctx, const char* tableName, const
 
 void SupportPackages(Sandbox& sb, rfc::CallContext& ctx) {
   ImportList(sb, ctx, "PAT03", "ET_SP_LIST",
-             {{"COMPONENT", "COMPONENT"}, {"PATCH", "PATCH"}, {"SHORT_TEXT", "SHORT_TEXT"},
-              {"IMPL_DATE", "IMPL_DATE"}, {"IMPL_TIME", "IMPL_TIME"}});
+             {{"COMPONENT", "COMPONENT"},
+              {"PATCH", "PATCH"},
+              {"SHORT_TEXT", "SHORT_TEXT"},
+              {"IMPL_DATE", "IMPL_DATE"},
+              {"IMPL_TIME", "IMPL_TIME"}});
 }
 
 void Notes(Sandbox& sb, rfc::CallContext& ctx) {
   ImportList(sb, ctx, "CWBNTCUST", "ET_NOTE_LIST",
-             {{"NUMM", "NOTE"}, {"VERSNO", "VERSION"}, {"STEXT", "SHORT_TEXT"}, {"COMPONENT", "COMPONENT"},
-              {"IMPL_DATE", "IMPL_DATE"}, {"IMPL_TIME", "IMPL_TIME"}});
+             {{"NUMM", "NOTE"},
+              {"VERSNO", "VERSION"},
+              {"STEXT", "SHORT_TEXT"},
+              {"COMPONENT", "COMPONENT"},
+              {"IMPL_DATE", "IMPL_DATE"},
+              {"IMPL_TIME", "IMPL_TIME"}});
 }
 
 // The sandbox keeps no warehouse cache: the user is checked and the clearing traced.
@@ -125,15 +135,16 @@ void UserCacheClear(Sandbox& sb, rfc::CallContext& ctx) {
 }  // namespace
 
 void AddBasisHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers) {
-  AddHandlers(sandbox, handlers, {
-      {"BAPI_CURRENCY_GETLIST", CurrencyList},
-      {"BAPI_CURRENCY_GETDECIMALS", CurrencyDecimals},
-      {"RS_UNI_INSTALLED_LANGU_GET", InstalledLanguages},
-      {"TH_USER_LIST", UserList},
-      {"TMW_GET_SP_LIST", SupportPackages},
-      {"TMW_GET_NOTE_LIST", Notes},
-      {"RSCR_API_USER_CACHE_CLEAR", UserCacheClear},
-  });
+  AddHandlers(sandbox, handlers,
+              {
+                  {"BAPI_CURRENCY_GETLIST", CurrencyList},
+                  {"BAPI_CURRENCY_GETDECIMALS", CurrencyDecimals},
+                  {"RS_UNI_INSTALLED_LANGU_GET", InstalledLanguages},
+                  {"TH_USER_LIST", UserList},
+                  {"TMW_GET_SP_LIST", SupportPackages},
+                  {"TMW_GET_NOTE_LIST", Notes},
+                  {"RSCR_API_USER_CACHE_CLEAR", UserCacheClear},
+              });
 }
 
 }  // namespace vxsandbox

@@ -158,7 +158,8 @@ void FunctionDocumentation(Sandbox& sb, rfc::CallContext& ctx) {
   if (language.empty()) language = SessionLanguage(sb, ctx);
   auto docu = fm->documentation.find(language);
   if (docu == fm->documentation.end())
-    throw rfc::AbapException("NOTHING_FOUND", "Function module " + name + " has no documentation in language " + language);
+    throw rfc::AbapException("NOTHING_FOUND",
+                             "Function module " + name + " has no documentation in language " + language);
   rfc::TableRef rows = ctx.table("FUNCDOCU");
   rows.clear();
   for (const std::string& line : docu->second) {
@@ -205,14 +206,15 @@ void InstalledComponents(Sandbox& sb, rfc::CallContext& ctx) {
 }  // namespace
 
 void AddDictionaryHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers) {
-  AddHandlers(sandbox, handlers, {
-      {"RPY_TABLE_SELECT", TableSelect},
-      {"RFC_GET_NAMETAB", NameTable},
-      {"RFC_GET_TABLE_ENTRIES", TableEntries},
-      {"RFC_GET_UNICODE_STRUCTURE", UnicodeStructure},
-      {"RFC_FUNCTION_DOCU_GET", FunctionDocumentation},
-      {"DELIVERY_GET_INSTALLED_COMPS", InstalledComponents},
-  });
+  AddHandlers(sandbox, handlers,
+              {
+                  {"RPY_TABLE_SELECT", TableSelect},
+                  {"RFC_GET_NAMETAB", NameTable},
+                  {"RFC_GET_TABLE_ENTRIES", TableEntries},
+                  {"RFC_GET_UNICODE_STRUCTURE", UnicodeStructure},
+                  {"RFC_FUNCTION_DOCU_GET", FunctionDocumentation},
+                  {"DELIVERY_GET_INSTALLED_COMPS", InstalledComponents},
+              });
 }
 
 }  // namespace vxsandbox

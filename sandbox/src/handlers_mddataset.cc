@@ -22,8 +22,9 @@ CommandText ReadCommandText(rfc::CallContext& ctx) {
   const rfc::Field* line = rows.layout().find("LINE");
   c.lineLength = line && line->length > 0 ? line->length : 75;
   if (rows.size() * c.lineLength > kMdxMaxText)
-    throw OlapRefusal{OlapMessage::kSyntax, "The statement is longer than " + std::to_string(kMdxMaxText) + " characters",
-                      "COMMAND_TEXT", static_cast<int>(rows.size())};
+    throw OlapRefusal{OlapMessage::kSyntax,
+                      "The statement is longer than " + std::to_string(kMdxMaxText) + " characters", "COMMAND_TEXT",
+                      static_cast<int>(rows.size())};
   // The lines are one text: a word may run on from one line into the next.
   for (size_t i = 0; i < rows.size(); ++i) c.text += rows.row(i).field("LINE").raw();
   return c;
@@ -104,7 +105,8 @@ MdxAxisData AxisOf(const MdxResult& r, int64_t number) {
   if (number < 0 || static_cast<size_t>(number) >= r.axes.size())
     throw OlapRefusal{OlapMessage::kBadImport,
                       "AXIS " + std::to_string(number) + " is not an axis of the dataset: it has " +
-                          std::to_string(r.axes.size()) + (r.axes.size() == 1 ? " axis" : " axes") + " and the slicer 999",
+                          std::to_string(r.axes.size()) + (r.axes.size() == 1 ? " axis" : " axes") +
+                          " and the slicer 999",
                       "AXIS"};
   return r.axes[static_cast<size_t>(number)];
 }
@@ -248,9 +250,9 @@ std::vector<int> WantedMembers(rfc::CallContext& ctx, const MdxResult& r, const 
   std::vector<int> wanted;
   for (size_t k = 0; k < dims.size(); ++k) {
     if (from + k >= members.size())
-      throw OlapRefusal{OlapMessage::kMissingImport,
-                        "MEMBERS needs " + std::to_string(from + dims.size()) + " members, one per dimension of the axes",
-                        "MEMBERS"};
+      throw OlapRefusal{
+          OlapMessage::kMissingImport,
+          "MEMBERS needs " + std::to_string(from + dims.size()) + " members, one per dimension of the axes", "MEMBERS"};
     std::string unique = members.row(from + k).field("MEM_UNAM").text();
     int m = r.cube->dimensions[static_cast<size_t>(dims[k])]->FindMember(unique);
     if (m < 0)
@@ -274,7 +276,9 @@ void FindTuple(OlapService& olap, rfc::CallContext& ctx) {
   std::vector<int> wanted = WantedMembers(ctx, r, axis.dimensions, 0);
   int64_t start = NumberImport(ctx, "START_ORDINAL").value_or(0);
   std::optional<size_t> t = FindTupleFrom(axis, wanted, static_cast<size_t>(start));
-  if (!t) throw OlapRefusal{OlapMessage::kNotFound, "No tuple of the axis from ordinal " + std::to_string(start) + " has these members", "MEMBERS"};
+  if (!t)
+    throw OlapRefusal{OlapMessage::kNotFound,
+                      "No tuple of the axis from ordinal " + std::to_string(start) + " has these members", "MEMBERS"};
   SetNumber(ctx.exporting("TUPLE"), static_cast<int64_t>(*t));
 }
 
@@ -291,7 +295,8 @@ void FindCell(OlapService& olap, rfc::CallContext& ctx) {
     std::vector<size_t> tuples;
     for (std::optional<size_t> t = FindTupleFrom(axis, wanted, 0); t; t = FindTupleFrom(axis, wanted, *t + 1))
       tuples.push_back(*t);
-    if (tuples.empty()) throw OlapRefusal{OlapMessage::kNotFound, "No cell of the dataset lies at these members", "MEMBERS"};
+    if (tuples.empty())
+      throw OlapRefusal{OlapMessage::kNotFound, "No cell of the dataset lies at these members", "MEMBERS"};
     matches.push_back(std::move(tuples));
   }
   std::optional<size_t> best;
@@ -308,7 +313,8 @@ void FindCell(OlapService& olap, rfc::CallContext& ctx) {
     if (a == pick.size()) break;
   }
   if (!best)
-    throw OlapRefusal{OlapMessage::kNotFound, "No cell from " + std::to_string(start) + " on lies at these members", "MEMBERS"};
+    throw OlapRefusal{OlapMessage::kNotFound, "No cell from " + std::to_string(start) + " on lies at these members",
+                      "MEMBERS"};
   SetNumber(ctx.exporting("CELL"), static_cast<int64_t>(*best));
 }
 
@@ -327,7 +333,8 @@ void FillFlat(const MdxResult& r, const OrdinalRange& range, rfc::TableRef* head
   if (header) {
     for (size_t h = 0; h < columns.dimensions.size(); ++h) {
       for (size_t k = 0; k < f.headerColumns && h + 1 == columns.dimensions.size(); ++k)
-        put(*header, k + 1, h + 1, r.cube->dimensions[static_cast<size_t>(r.axes[1].dimensions[k])]->caption, "CHAR", false);
+        put(*header, k + 1, h + 1, r.cube->dimensions[static_cast<size_t>(r.axes[1].dimensions[k])]->caption, "CHAR",
+            false);
       for (size_t c = 0; c < f.dataColumns; ++c)
         put(*header, f.headerColumns + c + 1, h + 1, MemberOf(r, columns.dimensions[h], columns.tuples[c][h]).caption,
             "CHAR", false);
@@ -364,24 +371,26 @@ void GetFsData(OlapService& olap, rfc::CallContext& ctx) {
 }  // namespace
 
 void AddMdDatasetHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers) {
-  AddOlapModules(sandbox.olap(), {
-      {"BAPI_MDDATASET_CHECK_SYNTAX", CheckSyntax},
-      {"BAPI_MDDATASET_CREATE_OBJECT", CreateObject},
-      {"BAPI_MDDATASET_DELETE_OBJECT", DeleteObject},
-      {"BAPI_MDDATASET_FIND_CELL", FindCell},
-      {"BAPI_MDDATASET_FIND_TUPLE", FindTuple},
-      {"BAPI_MDDATASET_GET_AXIS_INFO", GetAxisInfo},
-      {"BAPI_MDDATASET_GET_AXIS_DATA", GetAxisData},
-      {"BAPI_MDDATASET_GET_CELL_DATA", GetCellData},
-      {"BAPI_MDDATASET_SELECT_DATA", SelectData},
-      {"BAPI_MDDATASET_GET_FS_DATA", GetFsData},
-      {"BAPI_MDDATASET_SET_COMMAND_TXT", SetCommandText},
-      {"BAPI_MDDATASET_GET_FLAT_DATA", GetFlatData},
-      {"RSR_MDX_CREATE_OBJECT", CreateObject},
-      {"RSR_MDX_GET_AXIS_INFO", GetAxisInfo},
-      {"RSR_MDX_GET_AXIS_DATA", GetAxisData},
-      {"RSR_MDX_GET_CELL_DATA", GetCellData},
-  }, handlers);
+  AddOlapModules(sandbox.olap(),
+                 {
+                     {"BAPI_MDDATASET_CHECK_SYNTAX", CheckSyntax},
+                     {"BAPI_MDDATASET_CREATE_OBJECT", CreateObject},
+                     {"BAPI_MDDATASET_DELETE_OBJECT", DeleteObject},
+                     {"BAPI_MDDATASET_FIND_CELL", FindCell},
+                     {"BAPI_MDDATASET_FIND_TUPLE", FindTuple},
+                     {"BAPI_MDDATASET_GET_AXIS_INFO", GetAxisInfo},
+                     {"BAPI_MDDATASET_GET_AXIS_DATA", GetAxisData},
+                     {"BAPI_MDDATASET_GET_CELL_DATA", GetCellData},
+                     {"BAPI_MDDATASET_SELECT_DATA", SelectData},
+                     {"BAPI_MDDATASET_GET_FS_DATA", GetFsData},
+                     {"BAPI_MDDATASET_SET_COMMAND_TXT", SetCommandText},
+                     {"BAPI_MDDATASET_GET_FLAT_DATA", GetFlatData},
+                     {"RSR_MDX_CREATE_OBJECT", CreateObject},
+                     {"RSR_MDX_GET_AXIS_INFO", GetAxisInfo},
+                     {"RSR_MDX_GET_AXIS_DATA", GetAxisData},
+                     {"RSR_MDX_GET_CELL_DATA", GetCellData},
+                 },
+                 handlers);
 }
 
 }  // namespace vxsandbox

@@ -97,7 +97,8 @@ void GetCubes(OlapService& olap, rfc::CallContext& ctx) {
 }
 
 // Calls each (cube, dimension index) that the scope allows.
-void ForEachDimension(const OlapService& olap, const Scope& s, const std::function<void(const OlapCube&, size_t)>& each) {
+void ForEachDimension(const OlapService& olap, const Scope& s,
+                      const std::function<void(const OlapCube&, size_t)>& each) {
   for (const OlapCube* c : Cubes(olap, s))
     for (size_t d = 0; d < c->dimensions.size(); ++d) {
       const OlapDimension& dim = *c->dimensions[d];
@@ -270,8 +271,10 @@ std::vector<Restriction> Restrictions(rfc::CallContext& ctx) {
     x.high = r.field("HIGH").text();
     if ((sign != "I" && sign != "E") || !options.count(x.option) || x.property.empty())
       throw OlapRefusal{OlapMessage::kBadImport,
-                        "Restriction " + std::to_string(i + 1) + " needs a property, SIGN I or E and an OPTION of "
-                        "EQ, NE, CP, NP, BT, LT, LE, GT or GE", "RESTRICTIONS", static_cast<int>(i + 1)};
+                        "Restriction " + std::to_string(i + 1) +
+                            " needs a property, SIGN I or E and an OPTION of "
+                            "EQ, NE, CP, NP, BT, LT, LE, GT or GE",
+                        "RESTRICTIONS", static_cast<int>(i + 1)};
     x.include = sign == "I";
     list.push_back(std::move(x));
   }
@@ -313,14 +316,15 @@ void GetMembers(OlapService& olap, rfc::CallContext& ctx) {
   std::optional<int64_t> levelNumber = NumberImport(ctx, "LVL_NUMBER");
   int64_t treeOp = NumberImport(ctx, "TREEOP").value_or(0);
   if (treeOp < 0 || treeOp > 63)
-    throw OlapRefusal{OlapMessage::kBadImport, "TREEOP " + std::to_string(treeOp) + " is not a sum of 1, 2, 4, 8, 16 and 32",
-                      "TREEOP"};
+    throw OlapRefusal{OlapMessage::kBadImport,
+                      "TREEOP " + std::to_string(treeOp) + " is not a sum of 1, 2, 4, 8, 16 and 32", "TREEOP"};
   if (treeOp != 0 && unique.empty())
     throw OlapRefusal{OlapMessage::kMissingImport, "TREEOP needs the member MEM_UNAM it starts from", "MEM_UNAM"};
   std::vector<Restriction> restrictions = Restrictions(ctx);
   std::vector<std::string> selected;
   rfc::TableRef wanted = ctx.table("SELECTED_PROPERTIES");
-  for (size_t i = 0; i < wanted.size(); ++i) selected.push_back(NormalisedName(wanted.row(i).field("PRPTY_NAM").text()));
+  for (size_t i = 0; i < wanted.size(); ++i)
+    selected.push_back(NormalisedName(wanted.row(i).field("PRPTY_NAM").text()));
   bool all = FlagImport(ctx, "ALL_PROPERTIES");
 
   // The members in order, before paging.
@@ -434,11 +438,11 @@ void GetVariables(OlapService& olap, rfc::CallContext& ctx) {
       r.field("VAR_CAP").setText(v.caption);
       r.field("VAR_UID").setText(v.name);
       r.field("VAR_ORDINAL").setInt(static_cast<int64_t>(i + 1));
-      r.field("VAR_TYPE").setInt(1);        // a member of a dimension
+      r.field("VAR_TYPE").setInt(1);  // a member of a dimension
       r.field("DATA_TYPE").setText("CHAR");
       SetNumber(r.field("CHR_MAX_LEN"), 64);
-      r.field("VAR_PROC_TYPE").setInt(1);   // entered by the user
-      r.field("VAR_SELC_TYPE").setInt(1);   // a single value
+      r.field("VAR_PROC_TYPE").setInt(1);  // entered by the user
+      r.field("VAR_SELC_TYPE").setInt(1);  // a single value
       r.field("VAR_ENTRY_TYPE").setInt(v.mandatory ? 1 : 0);
       r.field("REF_DIM").setText(dim.uniqueName);
       r.field("REF_HRY").setText(dim.uniqueName);
@@ -486,20 +490,22 @@ void SetKeyDate(OlapService& olap, rfc::CallContext& ctx) {
 }  // namespace
 
 void AddMdProviderHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers) {
-  AddOlapModules(sandbox.olap(), {
-      {"BAPI_MDPROVIDER_GET_CATALOGS", GetCatalogs},
-      {"BAPI_MDPROVIDER_GET_CUBES", GetCubes},
-      {"BAPI_MDPROVIDER_GET_DIMENSIONS", GetDimensions},
-      {"BAPI_MDPROVIDER_GET_HIERARCHYS", GetHierarchies},
-      {"BAPI_MDPROVIDER_GET_LEVELS", GetLevels},
-      {"BAPI_MDPROVIDER_GET_MEASURES", GetMeasures},
-      {"BAPI_MDPROVIDER_GET_MEMBERS", GetMembers},
-      {"BAPI_MDPROVIDER_GET_PROPERTIES", GetProperties},
-      {"BAPI_MDPROVIDER_GET_VARIABLES", GetVariables},
-      {"BAPI_MDPROVIDER_RESOLVE_NAMES", ResolveNames},
-      {"BAPI_MDPROVIDER_GET_KEY_DATE", GetKeyDate},
-      {"BAPI_MDPROVIDER_SET_KEY_DATE", SetKeyDate},
-  }, handlers);
+  AddOlapModules(sandbox.olap(),
+                 {
+                     {"BAPI_MDPROVIDER_GET_CATALOGS", GetCatalogs},
+                     {"BAPI_MDPROVIDER_GET_CUBES", GetCubes},
+                     {"BAPI_MDPROVIDER_GET_DIMENSIONS", GetDimensions},
+                     {"BAPI_MDPROVIDER_GET_HIERARCHYS", GetHierarchies},
+                     {"BAPI_MDPROVIDER_GET_LEVELS", GetLevels},
+                     {"BAPI_MDPROVIDER_GET_MEASURES", GetMeasures},
+                     {"BAPI_MDPROVIDER_GET_MEMBERS", GetMembers},
+                     {"BAPI_MDPROVIDER_GET_PROPERTIES", GetProperties},
+                     {"BAPI_MDPROVIDER_GET_VARIABLES", GetVariables},
+                     {"BAPI_MDPROVIDER_RESOLVE_NAMES", ResolveNames},
+                     {"BAPI_MDPROVIDER_GET_KEY_DATE", GetKeyDate},
+                     {"BAPI_MDPROVIDER_SET_KEY_DATE", SetKeyDate},
+                 },
+                 handlers);
 }
 
 }  // namespace vxsandbox

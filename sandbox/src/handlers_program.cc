@@ -17,7 +17,8 @@ void InstallAndRun(Sandbox& sb, rfc::CallContext& ctx) {
   std::vector<std::string> source;
   source.reserve(program.size());
   for (size_t i = 0; i < program.size(); ++i) source.push_back(program.row(i).field("LINE").text());
-  ListProgramResult result = RunListProgram(source, {session.user, sb.config().systemId, std::chrono::system_clock::now()});
+  ListProgramResult result =
+      RunListProgram(source, {session.user, sb.config().systemId, std::chrono::system_clock::now()});
   rfc::TableRef writes = ctx.table("WRITES");
   writes.clear();
   for (const std::string& line : result.lines) writes.append().field("ZEILE").setText(line);

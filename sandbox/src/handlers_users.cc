@@ -9,10 +9,17 @@ namespace vxsandbox {
 bool GenericMatch(std::string_view name, std::string_view pattern) {
   size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '+' || pattern[p] == name[n])) { ++n; ++p; }
-    else if (p < pattern.size() && pattern[p] == '*') { starP = p++; starN = n; }
-    else if (starP != std::string_view::npos) { p = starP + 1; n = ++starN; }
-    else return false;
+    if (p < pattern.size() && (pattern[p] == '+' || pattern[p] == name[n])) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else
+      return false;
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
@@ -118,7 +125,10 @@ void UserGetList(Sandbox& sb, rfc::CallContext& ctx) {
   messages.clear();
   rfc::TableRef list = ctx.table("USERLIST");
   list.clear();
-  struct Range { bool include; std::string option, low, high; };
+  struct Range {
+    bool include;
+    std::string option, low, high;
+  };
   std::vector<Range> ranges;
   rfc::TableRef selection = ctx.table("SELECTION_RANGE");
   for (size_t i = 0; i < selection.size(); ++i) {
@@ -129,12 +139,15 @@ void UserGetList(Sandbox& sb, rfc::CallContext& ctx) {
     static const std::set<std::string> kOptions = {"EQ", "NE", "CP", "NP", "BT", "NB", "GE", "LE", "GT", "LT"};
     if (parameter != "USERNAME" || (sign != "I" && sign != "E") || !kOptions.count(option)) {
       SetReturn(messages.append(), "E", "01", "633",
-                "Selection row " + std::to_string(i + 1) + " is not supported: the sandbox selects by USERNAME with "
-                "sign I or E and option EQ, NE, CP, NP, BT, NB, GE, LE, GT or LT", parameter);
+                "Selection row " + std::to_string(i + 1) +
+                    " is not supported: the sandbox selects by USERNAME with "
+                    "sign I or E and option EQ, NE, CP, NP, BT, NB, GE, LE, GT or LT",
+                parameter);
       ctx.exporting("ROWS").setInt(0);
       return;
     }
-    ranges.push_back({sign == "I", option, NormalisedName(r.field("LOW").text()), NormalisedName(r.field("HIGH").text())});
+    ranges.push_back(
+        {sign == "I", option, NormalisedName(r.field("LOW").text()), NormalisedName(r.field("HIGH").text())});
   }
   bool anyInclude = std::any_of(ranges.begin(), ranges.end(), [](const Range& r) { return r.include; });
   for (const User& u : sb.users().Users(ctx.session().client)) {
@@ -142,8 +155,10 @@ void UserGetList(Sandbox& sb, rfc::CallContext& ctx) {
     bool included = !anyInclude, excluded = false;
     for (const Range& r : ranges) {
       bool in = InRange(u.name, r.option, r.low, r.high);
-      if (r.include) included = included || in;
-      else excluded = excluded || in;
+      if (r.include)
+        included = included || in;
+      else
+        excluded = excluded || in;
     }
     if (!included || excluded) continue;
     rfc::RecordRef row = list.append();
@@ -273,7 +288,8 @@ void ChangePassword(Sandbox& sb, rfc::CallContext& ctx) {
     case PasswordOutcome::Kind::kWrongPassword: exception = "WRONG_PASSWORD"; break;
   }
   if (!exception) {
-    if (bapiReturn) SetReturn(ctx.exportingStructure("RETURN"), "S", "01", "190", "Password of " + user + " changed", user);
+    if (bapiReturn)
+      SetReturn(ctx.exportingStructure("RETURN"), "S", "01", "190", "Password of " + user + " changed", user);
     return;
   }
   if (!bapiReturn) throw rfc::AbapException(exception, change.message);
@@ -285,16 +301,17 @@ void ChangePassword(Sandbox& sb, rfc::CallContext& ctx) {
 }  // namespace
 
 void AddUserHandlers(Sandbox& sandbox, std::map<std::string, rfc::Handler>* handlers) {
-  AddHandlers(sandbox, handlers, {
-      {"SO_USER_LIST_READ", UserListRead},
-      {"BAPI_USER_GET_DETAIL", UserGetDetail},
-      {"BAPI_USER_GETLIST", UserGetList},
-      {"ESS_USERS_OF_ROLE_GET", UsersOfRole},
-      {"PRGN_J2EE_GET_ROLES", GetRoles},
-      {"PRGN_J2EE_USER_GET_ROLES", UserGetRoles},
-      {"SUSR_LOGIN_CHECK_RFC", LoginCheck},
-      {"SUSR_USER_CHANGE_PASSWORD_RFC", ChangePassword},
-  });
+  AddHandlers(sandbox, handlers,
+              {
+                  {"SO_USER_LIST_READ", UserListRead},
+                  {"BAPI_USER_GET_DETAIL", UserGetDetail},
+                  {"BAPI_USER_GETLIST", UserGetList},
+                  {"ESS_USERS_OF_ROLE_GET", UsersOfRole},
+                  {"PRGN_J2EE_GET_ROLES", GetRoles},
+                  {"PRGN_J2EE_USER_GET_ROLES", UserGetRoles},
+                  {"SUSR_LOGIN_CHECK_RFC", LoginCheck},
+                  {"SUSR_USER_CHANGE_PASSWORD_RFC", ChangePassword},
+              });
 }
 
 }  // namespace vxsandbox

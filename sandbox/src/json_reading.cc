@@ -18,8 +18,8 @@ std::optional<Json> JsonReader::Parse(const std::filesystem::path& path) {
   }
 }
 
-std::optional<std::string> JsonReader::String(const Json& object, const char* key,
-                                              const std::string& entry, bool required) {
+std::optional<std::string> JsonReader::String(const Json& object, const char* key, const std::string& entry,
+                                              bool required) {
   auto it = object.find(key);
   if (it == object.end()) {
     if (required) Problem(entry, std::string("\"") + key + "\" is missing");
@@ -32,8 +32,8 @@ std::optional<std::string> JsonReader::String(const Json& object, const char* ke
   return it->get<std::string>();
 }
 
-std::optional<long long> JsonReader::Integer(const Json& object, const char* key,
-                                             const std::string& entry, bool required) {
+std::optional<long long> JsonReader::Integer(const Json& object, const char* key, const std::string& entry,
+                                             bool required) {
   auto it = object.find(key);
   if (it == object.end()) {
     if (required) Problem(entry, std::string("\"") + key + "\" is missing");
@@ -69,8 +69,7 @@ const Json* JsonReader::Array(const Json& object, const char* key, const std::st
   return &*it;
 }
 
-void JsonReader::OnlyKeys(const Json& object, std::initializer_list<const char*> allowed,
-                          const std::string& entry) {
+void JsonReader::OnlyKeys(const Json& object, std::initializer_list<const char*> allowed, const std::string& entry) {
   for (auto it = object.begin(); it != object.end(); ++it) {
     bool known = false;
     for (const char* k : allowed) known = known || it.key() == k;

@@ -19,21 +19,17 @@ using Json = nlohmann::json;
 // Reads one file's entries and records what is wrong with them, naming file and entry.
 class JsonReader {
  public:
-  JsonReader(std::string file, std::vector<LoadProblem>* problems)
-      : file_(std::move(file)), problems_(problems) {}
+  JsonReader(std::string file, std::vector<LoadProblem>* problems) : file_(std::move(file)), problems_(problems) {}
 
   // Parses the file; nullopt (with a problem recorded) when it cannot be read or parsed.
   std::optional<Json> Parse(const std::filesystem::path& path);
 
-  void Problem(const std::string& entry, const std::string& message) {
-    problems_->push_back({file_, entry, message});
-  }
+  void Problem(const std::string& entry, const std::string& message) { problems_->push_back({file_, entry, message}); }
 
   // Each records a problem and returns nullopt when the member is missing or of another kind.
   std::optional<std::string> String(const Json& object, const char* key, const std::string& entry,
                                     bool required = true);
-  std::optional<long long> Integer(const Json& object, const char* key, const std::string& entry,
-                                   bool required = true);
+  std::optional<long long> Integer(const Json& object, const char* key, const std::string& entry, bool required = true);
   std::optional<bool> Boolean(const Json& object, const char* key, const std::string& entry);
   const Json* Array(const Json& object, const char* key, const std::string& entry, bool required = true);
   // Records a problem for each member not in allowed (catches misspelt keys).

@@ -47,7 +47,10 @@ std::vector<Token> Tokenise(const std::vector<std::string>& source) {
     if (!text.empty() && text[0] == '*') continue;
     for (size_t i = 0; i < text.size();) {
       char c = text[i];
-      if (c == ' ' || c == '\t') { ++i; continue; }
+      if (c == ' ' || c == '\t') {
+        ++i;
+        continue;
+      }
       if (c == '"') break;
       if (c == '.' || c == ',' || c == ':' || c == '/') {
         Token::Kind k = c == '.' ? Token::kPeriod : c == ',' ? Token::kComma : c == ':' ? Token::kColon : Token::kSlash;
@@ -60,8 +63,15 @@ std::vector<Token> Tokenise(const std::vector<std::string>& source) {
         size_t j = i + 1;
         for (;; ++j) {
           if (j >= text.size()) Refuse(line, "literal not closed on its line");
-          if (text[j] != c) { literal += text[j]; continue; }
-          if (j + 1 < text.size() && text[j + 1] == c) { literal += c; ++j; continue; }
+          if (text[j] != c) {
+            literal += text[j];
+            continue;
+          }
+          if (j + 1 < text.size() && text[j + 1] == c) {
+            literal += c;
+            ++j;
+            continue;
+          }
           break;
         }
         tokens.push_back({Token::kLiteral, literal, line});
@@ -211,8 +221,10 @@ void Write(const Statement& s, const ListProgramContext& c, ListWriter* list) {
   if (slash) ++i;
   std::optional<std::string> text;
   if (i < t.size()) {
-    if (t[i].kind == Token::kLiteral) text = t[i].text;
-    else if (t[i].kind == Token::kWord) text = SystemField(t[i].text, c);
+    if (t[i].kind == Token::kLiteral)
+      text = t[i].text;
+    else if (t[i].kind == Token::kWord)
+      text = SystemField(t[i].text, c);
     if (!text) Refuse(t[i].line, "WRITE of " + t[i].text + " not supported");
     ++i;
   }
@@ -239,8 +251,8 @@ ListProgramResult RunListProgram(const std::vector<std::string>& source, const L
     // made discards the list as well.
     for (const Statement& s : statements) {
       const std::string& keyword = s.tokens.front().text;
-      if (s.tokens.front().kind != Token::kWord ||
-          (keyword != "REPORT" && keyword != "WRITE" && keyword != "SKIP" && keyword != "ULINE" && keyword != "NEW-LINE"))
+      if (s.tokens.front().kind != Token::kWord || (keyword != "REPORT" && keyword != "WRITE" && keyword != "SKIP" &&
+                                                    keyword != "ULINE" && keyword != "NEW-LINE"))
         Refuse(s.line, (s.tokens.front().kind == Token::kWord ? keyword : "'" + keyword + "'") + " not supported");
       bool bare = keyword == "ULINE" || keyword == "NEW-LINE";
       if (bare && s.tokens.size() > 1) Refuse(s.line, keyword + " takes no additions here");
@@ -252,10 +264,14 @@ ListProgramResult RunListProgram(const std::vector<std::string>& source, const L
     for (const Statement& s : statements) {
       const std::string& keyword = s.tokens.front().text;
       last = s.line;
-      if (keyword == "REPORT") Report(s, &list);
-      else if (keyword == "WRITE") Write(s, context, &list);
-      else if (keyword == "NEW-LINE") list.NewLine(s.line);
-      else if (keyword == "ULINE") list.Rule(s.line);
+      if (keyword == "REPORT")
+        Report(s, &list);
+      else if (keyword == "WRITE")
+        Write(s, context, &list);
+      else if (keyword == "NEW-LINE")
+        list.NewLine(s.line);
+      else if (keyword == "ULINE")
+        list.Rule(s.line);
       else if (keyword == "SKIP") {
         long n = s.tokens.size() > 1 ? *Number(s.tokens[1], 1, 1000) : 1;
         list.NewLine(s.line);

@@ -13,8 +13,10 @@ constexpr size_t kMaxRecords = 100000;
 template <typename Map, typename Stale>
 void Sweep(Map* map, Stale stale) {
   for (auto it = map->begin(); it != map->end();) {
-    if (stale(it->second)) it = map->erase(it);
-    else ++it;
+    if (stale(it->second))
+      it = map->erase(it);
+    else
+      ++it;
   }
 }
 }  // namespace

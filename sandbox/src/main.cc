@@ -1,22 +1,22 @@
 // vxsandbox: the sandbox partner system as a program.
+#include <vxfiles/owner_files.h>
 #include <vxsandbox/config.h>
 #include <vxsandbox/password_hash.h>
 #include <vxsandbox/sandbox.h>
 #include <vxsandbox/trace_line.h>
-#include <vxfiles/owner_files.h>
 
 #include <arpa/inet.h>
 
-#include <csignal>
-#include <filesystem>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
-#include <optional>
-#include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {

@@ -202,7 +202,8 @@ class AxisIndex {
   }
 
  private:
-  void Enumerate(const OlapFact& fact, size_t k, std::vector<int>* key, std::vector<std::pair<size_t, int>>* out) const {
+  void Enumerate(const OlapFact& fact, size_t k, std::vector<int>* key,
+                 std::vector<std::pair<size_t, int>>* out) const {
     if (k == axis_.dimensions.size()) {
       auto it = index_.find(Key(*key));
       if (it == index_.end()) return;
@@ -285,16 +286,18 @@ MdxResult EvaluateMdx(const MdxBoundQuery& q, bool suppressEmpty) {
   int defaultMeasure = 0;
   std::vector<std::pair<int, int>> filters;  // dimension, member the fact must lie under
   for (size_t k = 0; k < q.slicerDimensions.size(); ++k) {
-    if (q.slicerDimensions[k] == cube.MeasuresIndex()) defaultMeasure = q.slicerMembers[k];
-    else filters.push_back({q.slicerDimensions[k], q.slicerMembers[k]});
+    if (q.slicerDimensions[k] == cube.MeasuresIndex())
+      defaultMeasure = q.slicerMembers[k];
+    else
+      filters.push_back({q.slicerDimensions[k], q.slicerMembers[k]});
   }
   std::vector<AxisIndex> indexes;
   for (const MdxAxisData& a : r.axes) indexes.emplace_back(cube, a);
   std::vector<std::vector<std::pair<size_t, int>>> matches(r.axes.size());
   for (const OlapFact& fact : cube.facts) {
     bool in = std::all_of(filters.begin(), filters.end(), [&](const std::pair<int, int>& f) {
-      return cube.dimensions[static_cast<size_t>(f.first)]->IsAncestorOrSelf(f.second,
-                                                                           fact.members[static_cast<size_t>(f.first)]);
+      return cube.dimensions[static_cast<size_t>(f.first)]->IsAncestorOrSelf(
+          f.second, fact.members[static_cast<size_t>(f.first)]);
     });
     if (!in) continue;
     bool any = true;

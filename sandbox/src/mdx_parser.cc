@@ -78,7 +78,8 @@ std::vector<Token> Lex(std::string_view text) {
     } else if (IsWordChar(c)) {
       size_t j = i;
       bool digits = true;
-      for (; j < text.size() && IsWordChar(text[j]); ++j) digits = digits && std::isdigit(static_cast<unsigned char>(text[j]));
+      for (; j < text.size() && IsWordChar(text[j]); ++j)
+        digits = digits && std::isdigit(static_cast<unsigned char>(text[j]));
       t.kind = digits ? Tok::kNumber : Tok::kWord;
       t.text = Upper(text.substr(i, j - i));
       i = j;
@@ -145,10 +146,14 @@ class Parser {
     a.set = Set(0);
     ExpectWord("ON");
     const Token& t = Peek();
-    if (AcceptWord("COLUMNS")) a.number = 0;
-    else if (AcceptWord("ROWS")) a.number = 1;
-    else if (AcceptWord("PAGES")) a.number = 2;
-    else if (t.kind == Tok::kNumber) a.number = AxisNumber(Next());
+    if (AcceptWord("COLUMNS"))
+      a.number = 0;
+    else if (AcceptWord("ROWS"))
+      a.number = 1;
+    else if (AcceptWord("PAGES"))
+      a.number = 2;
+    else if (t.kind == Tok::kNumber)
+      a.number = AxisNumber(Next());
     else if (AcceptWord("AXIS")) {
       Expect(Tok::kLParen, "(");
       if (Peek().kind != Tok::kNumber) throw Error(Peek(), "an axis number expected, found " + Describe(Peek()));
@@ -177,8 +182,7 @@ class Parser {
     for (MdxAxis& a : q.axes) {
       if (static_cast<size_t>(a.number) >= q.axes.size())
         throw MdxError(MdxError::Kind::kSyntax, a.offset,
-                       "axis " + std::to_string(a.number) + " is given without axis " +
-                           std::to_string(a.number - 1));
+                       "axis " + std::to_string(a.number) + " is given without axis " + std::to_string(a.number - 1));
       ordered[static_cast<size_t>(a.number)] = std::move(a);
     }
     q.axes = std::move(ordered);

@@ -74,9 +74,9 @@ OrdinalRange Ordinals(const rfc::CallContext& ctx, const char* start, const char
                           std::to_string(static_cast<int64_t>(count) - 1),
                       start};
   if (last && *last < first)
-    throw OlapRefusal{OlapMessage::kBadImport, std::string(end) + " " + std::to_string(*last) + " is before " + start + " " +
-                                                   std::to_string(first),
-                      end};
+    throw OlapRefusal{
+        OlapMessage::kBadImport,
+        std::string(end) + " " + std::to_string(*last) + " is before " + start + " " + std::to_string(first), end};
   if (count == 0) return r;
   r.first = static_cast<size_t>(first);
   r.last = last ? std::min(static_cast<size_t>(*last), count - 1) : count - 1;
@@ -100,7 +100,8 @@ std::string DecimalText(int64_t value, int decimals, bool grouped) {
   bool negative = value < 0;
   uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   std::string digits = std::to_string(magnitude);
-  if (digits.size() <= static_cast<size_t>(decimals)) digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
+  if (digits.size() <= static_cast<size_t>(decimals))
+    digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
   std::string whole = digits.substr(0, digits.size() - static_cast<size_t>(decimals));
   std::string fraction = digits.substr(digits.size() - static_cast<size_t>(decimals));
   if (grouped)

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 namespace vxsandbox {
 
@@ -19,14 +19,14 @@ constexpr char kOlapMessageClass[] = "ZVX_OLAP";
 
 // The message numbers of RETURN, one per kind of refusal.
 enum class OlapMessage {
-  kSyntax = 1,        // the statement is outside the MDX subset
-  kSemantic = 2,      // it names what the cube lacks, or sets that do not fit
-  kNoDataset = 3,     // no such dataset, or another session's
-  kLimit = 4,         // the session holds the most datasets it may
-  kBadImport = 5,     // an import holds a value outside its range
-  kMissingImport = 6, // a required import is empty
-  kNotFound = 7,      // FIND_CELL and FIND_TUPLE found nothing
-  kNoCube = 8,        // the metadata modules were asked for an unknown cube
+  kSyntax = 1,         // the statement is outside the MDX subset
+  kSemantic = 2,       // it names what the cube lacks, or sets that do not fit
+  kNoDataset = 3,      // no such dataset, or another session's
+  kLimit = 4,          // the session holds the most datasets it may
+  kBadImport = 5,      // an import holds a value outside its range
+  kMissingImport = 6,  // a required import is empty
+  kNotFound = 7,       // FIND_CELL and FIND_TUPLE found nothing
+  kNoCube = 8,         // the metadata modules were asked for an unknown cube
 };
 
 // A refusal of a module: answered as RETURN type E, never as an exception.

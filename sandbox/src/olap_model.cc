@@ -22,9 +22,8 @@ std::string Bracketed(const std::string& name) { return "[" + name + "]"; }
 
 bool IsPlainName(const std::string& name, size_t max) {
   if (name.empty() || name.size() > max) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '/';
-  });
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '/'; });
 }
 
 bool IsDate(const std::string& text) {
@@ -60,8 +59,8 @@ int OlapDimension::FindLevel(std::string_view uniqueName) const {
 }
 
 int OlapDimension::Leaves() const {
-  return static_cast<int>(std::count_if(members.begin(), members.end(),
-                                        [](const OlapMember& m) { return m.children.empty(); }));
+  return static_cast<int>(
+      std::count_if(members.begin(), members.end(), [](const OlapMember& m) { return m.children.empty(); }));
 }
 
 int OlapCube::FindDimension(std::string_view uniqueName) const {
@@ -106,8 +105,10 @@ class OlapModelLoader {
     }
     for (auto& [reader, doc] : docs) {
       if (std::optional<std::string> date = reader.String(doc, "key_date", "", false)) {
-        if (IsDate(*date)) model_->keyDate_ = *date;
-        else reader.Problem("", "\"key_date\" must be a date YYYYMMDD, not \"" + *date + "\"");
+        if (IsDate(*date))
+          model_->keyDate_ = *date;
+        else
+          reader.Problem("", "\"key_date\" must be a date YYYYMMDD, not \"" + *date + "\"");
       }
       if (const Json* cats = reader.Array(doc, "catalogs", "", false))
         for (const Json& c : *cats) LoadCatalog(reader, c);
@@ -136,8 +137,10 @@ class OlapModelLoader {
     dim->caption = Caption(r, d, "caption", entry, *name);
     dim->hierarchyCaption = Caption(r, d, "hierarchy", entry, dim->caption);
     std::string type = r.String(d, "type", entry, false).value_or("regular");
-    if (type == "time") dim->type = OlapDimensionType::kTime;
-    else if (type != "regular") r.Problem(entry, "\"type\" is time or regular, not \"" + type + "\"");
+    if (type == "time")
+      dim->type = OlapDimensionType::kTime;
+    else if (type != "regular")
+      r.Problem(entry, "\"type\" is time or regular, not \"" + type + "\"");
     if (NormalisedName(*name) == "MEASURES") r.Problem(entry, "Measures is the name of every cube's measures");
     if (FindSharedDimension(*name)) r.Problem(entry, "is declared twice");
 
@@ -214,16 +217,19 @@ class OlapModelLoader {
       if (dim.levelIndex_.count(NormalisedName(item.member.uniqueName)))
         r.Problem(me, "the name is also the name of a level");
       if (auto props = m.find("properties"); props != m.end()) {
-        if (!props->is_object()) r.Problem(me, "\"properties\" must be an object");
+        if (!props->is_object())
+          r.Problem(me, "\"properties\" must be an object");
         else
           for (auto it = props->begin(); it != props->end(); ++it) {
             auto def = std::find_if(dim.properties.begin(), dim.properties.end(),
                                     [&](const OlapProperty& p) { return p.name == it.key(); });
-            if (def == dim.properties.end()) r.Problem(me, "property " + it.key() + " is not declared by the dimension");
+            if (def == dim.properties.end())
+              r.Problem(me, "property " + it.key() + " is not declared by the dimension");
             else if (!it->is_string() || it->get<std::string>().size() > def->length)
               r.Problem(me, "property " + it.key() + " must be a text of at most " + std::to_string(def->length) +
                                 " characters");
-            else item.member.properties[it.key()] = it->get<std::string>();
+            else
+              item.member.properties[it.key()] = it->get<std::string>();
           }
       }
       size_t index = declared.size();
@@ -270,7 +276,8 @@ class OlapModelLoader {
     if (!name) return;
     std::string entry = "catalog " + *name;
     r.OnlyKeys(c, {"name", "text"}, entry);
-    if (!IsPlainName(*name, kMaxNameLength)) r.Problem(entry, "a catalog name is 1 to 30 characters of A-Z, 0-9, _ and /");
+    if (!IsPlainName(*name, kMaxNameLength))
+      r.Problem(entry, "a catalog name is 1 to 30 characters of A-Z, 0-9, _ and /");
     for (const OlapCatalog& known : model_->catalogs_)
       if (known.name == *name) r.Problem(entry, "is declared twice");
     model_->catalogs_.push_back({*name, Caption(r, c, "text", entry, *name)});
@@ -288,8 +295,10 @@ class OlapModelLoader {
     cube->name = cube->catalog + "/" + *query;
     cube->text = Caption(r, c, "text", entry, *query);
     cube->createdOn = r.String(c, "created_on", entry, false).value_or("");
-    if (!IsPlainName(*query, kMaxNameLength)) r.Problem(entry, "a query name is 1 to 30 characters of A-Z, 0-9, _ and /");
-    if (!cube->createdOn.empty() && !IsDate(cube->createdOn)) r.Problem(entry, "\"created_on\" must be a date YYYYMMDD");
+    if (!IsPlainName(*query, kMaxNameLength))
+      r.Problem(entry, "a query name is 1 to 30 characters of A-Z, 0-9, _ and /");
+    if (!cube->createdOn.empty() && !IsDate(cube->createdOn))
+      r.Problem(entry, "\"created_on\" must be a date YYYYMMDD");
     if (std::none_of(model_->catalogs_.begin(), model_->catalogs_.end(),
                      [&](const OlapCatalog& k) { return k.name == cube->catalog; }))
       r.Problem(entry, "catalog " + cube->catalog + " is not declared");
@@ -297,10 +306,12 @@ class OlapModelLoader {
     if (const Json* dims = r.Array(c, "dimensions", entry))
       for (const Json& d : *dims) {
         const OlapDimension* shared = d.is_string() ? FindSharedDimension(d.get<std::string>()) : nullptr;
-        if (!shared) r.Problem(entry, "dimension " + d.dump() + " is not declared");
+        if (!shared)
+          r.Problem(entry, "dimension " + d.dump() + " is not declared");
         else if (std::count(cube->dimensions.begin(), cube->dimensions.end(), shared))
           r.Problem(entry, "dimension " + shared->name + " is named twice");
-        else cube->dimensions.push_back(shared);
+        else
+          cube->dimensions.push_back(shared);
       }
     LoadMeasures(r, c, entry, *cube);
     cube->dimensions.push_back(cube->measuresDimension.get());
@@ -333,9 +344,11 @@ class OlapModelLoader {
         measure.currency = r.String(m, "currency", me, false).value_or("");
         measure.unit = r.String(m, "unit", me, false).value_or("");
         measure.decimals = static_cast<int>(r.Integer(m, "decimals", me, false).value_or(0));
-        if (!IsPlainName(*name, kMaxNameLength)) r.Problem(me, "a measure name is 1 to 30 characters of A-Z, 0-9, _ and /");
+        if (!IsPlainName(*name, kMaxNameLength))
+          r.Problem(me, "a measure name is 1 to 30 characters of A-Z, 0-9, _ and /");
         if (dim->FindMember(measure.uniqueName) >= 0) r.Problem(me, "is declared twice");
-        if (measure.currency.size() > 5 || measure.unit.size() > 3 || (!measure.currency.empty() && !measure.unit.empty()))
+        if (measure.currency.size() > 5 || measure.unit.size() > 3 ||
+            (!measure.currency.empty() && !measure.unit.empty()))
           r.Problem(me, "has a currency of at most 5 or a unit of at most 3 characters, not both");
         if (measure.decimals < 0 || measure.decimals > kMaxDecimals) r.Problem(me, "\"decimals\" must be 0 to 6");
         measure.decimals = std::clamp(measure.decimals, 0, kMaxDecimals);

@@ -114,7 +114,10 @@ class RepositoryLoader {
     for (size_t i = 0; i < list->size(); ++i) {
       const Json& f = (*list)[i];
       std::string fe = entry + ", field " + std::to_string(i + 1);
-      if (!r.IsObject(f, fe)) { ok = false; continue; }
+      if (!r.IsObject(f, fe)) {
+        ok = false;
+        continue;
+      }
       r.OnlyKeys(f, {"name", "type", "length", "decimals", "text"}, fe);
       auto name = r.String(f, "name", fe);
       if (name) fe = entry + ", field " + *name;
@@ -248,18 +251,24 @@ class RepositoryLoader {
         for (size_t n = 0; n < rows->size(); ++n) {
           std::string re = entry + ", row " + std::to_string(n + 1);
           const Json& row = (*rows)[n];
-          if (!r.IsObject(row, re)) { ok = false; continue; }
+          if (!r.IsObject(row, re)) {
+            ok = false;
+            continue;
+          }
           std::vector<std::string> values(fields->size());
           for (auto it = row.begin(); it != row.end(); ++it) {
-            auto f = std::find_if(fields->begin(), fields->end(), [&](const DictField& d) { return d.name == it.key(); });
+            auto f =
+                std::find_if(fields->begin(), fields->end(), [&](const DictField& d) { return d.name == it.key(); });
             if (f == fields->end()) {
               r.Problem(re, "the table has no field " + it.key());
               ok = false;
               continue;
             }
             std::string value;
-            if (it->is_string()) value = it->get<std::string>();
-            else if (it->is_number()) value = it->dump();
+            if (it->is_string())
+              value = it->get<std::string>();
+            else if (it->is_number())
+              value = it->dump();
             else {
               r.Problem(re + ", field " + it.key(), "must be a text or a number");
               ok = false;
@@ -335,8 +344,7 @@ class RepositoryLoader {
         text.push_back(line.get<std::string>());
       }
       if (text.empty()) continue;
-      if (!fm->second.documentation.emplace(*language, std::move(text)).second)
-        r.Problem(entry, "is given twice");
+      if (!fm->second.documentation.emplace(*language, std::move(text)).second) r.Problem(entry, "is given twice");
     }
   }
 
@@ -390,7 +398,10 @@ class RepositoryLoader {
         for (size_t n = 0; n < params->size(); ++n) {
           std::string pe = entry + ", parameter " + std::to_string(n + 1);
           ParamDef p;
-          if (!ReadParameter(r, (*params)[n], &pe, &p)) { ok = false; continue; }
+          if (!ReadParameter(r, (*params)[n], &pe, &p)) {
+            ok = false;
+            continue;
+          }
           if (!names.insert(p.name).second) {
             r.Problem(pe, "the name is used twice");
             ok = false;
@@ -416,7 +427,8 @@ class RepositoryLoader {
     if (!r.IsObject(row, entry)) return false;
     bool ok = true;
     for (auto it = row.begin(); it != row.end(); ++it) {
-      auto f = std::find_if(s.fields().begin(), s.fields().end(), [&](const DictField& d) { return d.name == it.key(); });
+      auto f =
+          std::find_if(s.fields().begin(), s.fields().end(), [&](const DictField& d) { return d.name == it.key(); });
       auto text = ValueText(*it);
       if (f == s.fields().end()) {
         r.Problem(entry, s.name() + " has no field " + it.key());
@@ -507,8 +519,9 @@ class RepositoryLoader {
 
   bool ReadParameter(JsonReader& r, const Json& p, std::string* entry, ParamDef* out) {
     if (!r.IsObject(p, *entry)) return false;
-    r.OnlyKeys(p, {"class", "name", "type", "abap", "length", "decimals", "optional", "default", "text",
-                   "release_types"}, *entry);
+    r.OnlyKeys(p,
+               {"class", "name", "type", "abap", "length", "decimals", "optional", "default", "text", "release_types"},
+               *entry);
     auto cls = r.String(p, "class", *entry);
     auto name = r.String(p, "name", *entry);
     if (!name) return false;
@@ -519,9 +532,11 @@ class RepositoryLoader {
     }
     out->name = *name;
     if (!cls) return false;
-    static const std::pair<const char*, ParamClass> kClasses[] = {
-        {"import", ParamClass::kImport}, {"export", ParamClass::kExport}, {"changing", ParamClass::kChanging},
-        {"tables", ParamClass::kTables}, {"exception", ParamClass::kException}};
+    static const std::pair<const char*, ParamClass> kClasses[] = {{"import", ParamClass::kImport},
+                                                                  {"export", ParamClass::kExport},
+                                                                  {"changing", ParamClass::kChanging},
+                                                                  {"tables", ParamClass::kTables},
+                                                                  {"exception", ParamClass::kException}};
     auto c = std::find_if(std::begin(kClasses), std::end(kClasses), [&](const auto& k) { return *cls == k.first; });
     if (c == std::end(kClasses)) {
       r.Problem(*entry, "unknown class \"" + *cls + "\" (import, export, changing, tables or exception)");
@@ -547,7 +562,8 @@ class RepositoryLoader {
         return false;
       }
       DictField f;
-      if (!ScalarType(r, *entry, abap, r.Integer(p, "length", *entry, false), r.Integer(p, "decimals", *entry, false), &f))
+      if (!ScalarType(r, *entry, abap, r.Integer(p, "length", *entry, false), r.Integer(p, "decimals", *entry, false),
+                      &f))
         return false;
       // Only a record's INT field may reserve more room; a scalar travels as its four bytes,
       // and discovery must not report another length.

@@ -53,8 +53,8 @@ Sandbox::Sandbox(SandboxConfig config, SandboxOptions options)
       repository_(Repository::Load(config_.repository)),
       users_(UserStore::Load(config_.usersFile)),
       tickets_(config_.ticketKey, config_.systemId, config_.ticketLifetime),
-      throttle_(ThrottleSettings{config_.logonFailuresBeforeLock, std::chrono::seconds(1),
-                                 config_.logonUserLockMax, std::chrono::minutes(5)}),
+      throttle_(ThrottleSettings{config_.logonFailuresBeforeLock, std::chrono::seconds(1), config_.logonUserLockMax,
+                                 std::chrono::minutes(5)}),
       olap_(std::make_unique<OlapService>(OlapModel::Load(config_.repository / "olap"))) {
   users_->PersistPasswords(config_.persistPasswords);
 }
@@ -103,8 +103,7 @@ void Sandbox::RegisterFunctions() {
     } else if (fm.answer) {
       handler = DeclaredAnswer(fm);
     } else {
-      std::string text = "Function module " + name + " has no implementation in the sandbox system " +
-                         config_.systemId;
+      std::string text = "Function module " + name + " has no implementation in the sandbox system " + config_.systemId;
       handler = [text](rfc::CallContext&) { throw rfc::SystemFailure(text); };
     }
     server_->addFunction(InterfaceOf(fm), [this, handler = std::move(handler)](rfc::CallContext& ctx) {
@@ -151,8 +150,7 @@ PasswordOutcome Sandbox::CheckPassword(const std::string& client, const std::str
 PasswordOutcome Sandbox::ChangePassword(const std::string& client, const std::string& user,
                                         std::string_view oldPassword, std::string_view newPassword) {
   PasswordOutcome check = CheckPassword(client, user, oldPassword);
-  if (check.kind != PasswordOutcome::Kind::kAccepted && check.kind != PasswordOutcome::Kind::kMustChange)
-    return check;
+  if (check.kind != PasswordOutcome::Kind::kAccepted && check.kind != PasswordOutcome::Kind::kMustChange) return check;
   if (newPassword.size() < 8)
     return {PasswordOutcome::Kind::kNewRefused, "The new password must have at least 8 characters"};
   if (newPassword == oldPassword)
@@ -184,7 +182,8 @@ rfc::LogonDecision Sandbox::Logon(const rfc::LogonRequest& request) const {
                                       std::to_string((wait.count() + 999) / 1000) + " seconds");
   }
   PasswordOutcome check = CheckPassword(client, user, request.password);
-  if (check.kind == PasswordOutcome::Kind::kWrongPassword) throttle_.failed(who, address);
+  if (check.kind == PasswordOutcome::Kind::kWrongPassword)
+    throttle_.failed(who, address);
   else if (check.kind == PasswordOutcome::Kind::kAccepted || check.kind == PasswordOutcome::Kind::kMustChange)
     throttle_.succeeded(who, address);
   switch (check.kind) {

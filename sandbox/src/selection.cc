@@ -1,5 +1,5 @@
-#include <vxsandbox/table_query.h>
 #include <vxnumbers/number_text.h>
+#include <vxsandbox/table_query.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,14 +30,21 @@ std::vector<Token> Tokenize(const std::vector<std::string>& lines) {
     size_t i = 0;
     while (i < line.size()) {
       char c = line[i];
-      if (c == ' ' || c == '\t') { ++i; continue; }
+      if (c == ' ' || c == '\t') {
+        ++i;
+        continue;
+      }
       if (c == '\'') {
         std::string value;
         ++i;
         bool closed = false;
         while (i < line.size()) {
           if (line[i] == '\'') {
-            if (i + 1 < line.size() && line[i + 1] == '\'') { value += '\''; i += 2; continue; }
+            if (i + 1 < line.size() && line[i + 1] == '\'') {
+              value += '\'';
+              i += 2;
+              continue;
+            }
             ++i;
             closed = true;
             break;
@@ -48,8 +55,16 @@ std::vector<Token> Tokenize(const std::vector<std::string>& lines) {
         tokens.push_back({Token::kLiteral, value, n + 1});
         continue;
       }
-      if (c == '(') { tokens.push_back({Token::kOpen, "(", n + 1}); ++i; continue; }
-      if (c == ')') { tokens.push_back({Token::kClose, ")", n + 1}); ++i; continue; }
+      if (c == '(') {
+        tokens.push_back({Token::kOpen, "(", n + 1});
+        ++i;
+        continue;
+      }
+      if (c == ')') {
+        tokens.push_back({Token::kClose, ")", n + 1});
+        ++i;
+        continue;
+      }
       if (c == '=' || c == '<' || c == '>') {
         std::string sym(1, c);
         if (i + 1 < line.size() && (line[i + 1] == '=' || line[i + 1] == '>') && c != '=' &&
@@ -61,7 +76,8 @@ std::vector<Token> Tokenize(const std::vector<std::string>& lines) {
       }
       if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '/') {
         size_t start = i;
-        while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_' || line[i] == '/'))
+        while (i < line.size() &&
+               (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_' || line[i] == '/'))
           ++i;
         tokens.push_back({Token::kWord, Upper(line.substr(start, i - start)), n + 1});
         continue;
@@ -76,10 +92,17 @@ bool Like(std::string_view text, std::string_view pattern) {
   // Iterative match with backtracking to the last %.
   size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
   while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '_' || pattern[p] == text[t])) { ++t; ++p; }
-    else if (p < pattern.size() && pattern[p] == '%') { starP = p++; starT = t; }
-    else if (starP != std::string_view::npos) { p = starP + 1; t = ++starT; }
-    else return false;
+    if (p < pattern.size() && (pattern[p] == '_' || pattern[p] == text[t])) {
+      ++t;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '%') {
+      starP = p++;
+      starT = t;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      t = ++starT;
+    } else
+      return false;
   }
   while (p < pattern.size() && pattern[p] == '%') ++p;
   return p == pattern.size();
@@ -119,7 +142,8 @@ struct Decimal {
     const size_t point = s.find('.');
     std::string_view whole = s.substr(0, point);
     std::string_view fraction = point == std::string_view::npos ? std::string_view() : s.substr(point + 1);
-    if (whole.empty() || !IsDigits(whole) || !IsDigits(fraction) || (point != std::string_view::npos && fraction.empty()))
+    if (whole.empty() || !IsDigits(whole) || !IsDigits(fraction) ||
+        (point != std::string_view::npos && fraction.empty()))
       return false;
     while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
     while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
@@ -245,7 +269,10 @@ class Parser {
     Refuse("selection line " + std::to_string(line) + ": " + what);
   }
   bool Word(const char* w) {
-    if (pos_ < tokens_.size() && tokens_[pos_].kind == Token::kWord && tokens_[pos_].text == w) { ++pos_; return true; }
+    if (pos_ < tokens_.size() && tokens_[pos_].kind == Token::kWord && tokens_[pos_].text == w) {
+      ++pos_;
+      return true;
+    }
     return false;
   }
   // The terms of one operator, or the single term itself when there is no operator.
@@ -289,7 +316,8 @@ class Parser {
     if (pos_ >= tokens_.size()) Fail("a condition is missing");
     const Token& f = tokens_[pos_];
     if (f.kind != Token::kWord) Fail("a field name is expected, not \"" + f.text + "\"");
-    auto it = std::find_if(s_.fields().begin(), s_.fields().end(), [&](const DictField& d) { return d.name == f.text; });
+    auto it =
+        std::find_if(s_.fields().begin(), s_.fields().end(), [&](const DictField& d) { return d.name == f.text; });
     if (it == s_.fields().end()) Fail("the table " + s_.name() + " has no field " + f.text);
     ++pos_;
     auto n = std::make_unique<Selection::Node>();
@@ -298,9 +326,9 @@ class Parser {
     if (pos_ >= tokens_.size()) Fail("an operator is missing after " + f.text);
     const Token& o = tokens_[pos_];
     static const std::pair<const char*, Op> kOps[] = {
-        {"=", Op::kEq}, {"EQ", Op::kEq}, {"<>", Op::kNe}, {"NE", Op::kNe}, {"<", Op::kLt}, {"LT", Op::kLt},
-        {">", Op::kGt}, {"GT", Op::kGt}, {"<=", Op::kLe}, {"LE", Op::kLe}, {">=", Op::kGe}, {"GE", Op::kGe},
-        {"LIKE", Op::kLike}};
+        {"=", Op::kEq},  {"EQ", Op::kEq}, {"<>", Op::kNe},    {"NE", Op::kNe}, {"<", Op::kLt},
+        {"LT", Op::kLt}, {">", Op::kGt},  {"GT", Op::kGt},    {"<=", Op::kLe}, {"LE", Op::kLe},
+        {">=", Op::kGe}, {"GE", Op::kGe}, {"LIKE", Op::kLike}};
     bool found = false;
     if (o.kind == Token::kWord && o.text == "NOT") {
       ++pos_;
@@ -309,7 +337,12 @@ class Parser {
       found = true;
     } else if (o.kind == Token::kSymbol || o.kind == Token::kWord) {
       for (const auto& k : kOps)
-        if (o.text == k.first) { n->op = k.second; found = true; ++pos_; break; }
+        if (o.text == k.first) {
+          n->op = k.second;
+          found = true;
+          ++pos_;
+          break;
+        }
     }
     if (!found) Fail("unknown operator \"" + o.text + "\" after " + f.text);
     if (pos_ >= tokens_.size() || tokens_[pos_].kind != Token::kLiteral)
@@ -321,8 +354,8 @@ class Parser {
     } else if (IsNumeric(it->type)) {
       // The field's own rules: digits and decimals a packed field holds, an integer's range.
       std::string why = CheckValue(*it, literal);
-      const bool parsed = it->type == AbapType::kFloat ? ParseFloat(literal, &n->floating)
-                                                        : Decimal::Parse(literal, &n->decimal);
+      const bool parsed =
+          it->type == AbapType::kFloat ? ParseFloat(literal, &n->floating) : Decimal::Parse(literal, &n->decimal);
       if (why.empty() && !parsed) why = "is not a number";
       if (!why.empty()) Fail("'" + literal + "' " + why + " for " + f.text);
     } else {

@@ -1,5 +1,5 @@
-#include <vxsandbox/table_query.h>
 #include <vxnumbers/number_text.h>
+#include <vxsandbox/table_query.h>
 
 #include <algorithm>
 #include <cctype>
@@ -113,7 +113,10 @@ ReadTableResult ReadTable(const Repository& repo, const ReadTableRequest& reques
   long long limit = std::max(0LL, request.rowCount);
   for (const auto& row : table->rows) {
     if (!selection.Matches(row)) continue;
-    if (skip > 0) { --skip; continue; }
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
     std::string text;
     for (size_t n = 0; n < columns.size(); ++n) {
       if (n > 0) text += request.delimiter;

@@ -59,17 +59,22 @@ std::unique_ptr<UserStore> UserStore::Load(const std::filesystem::path& file) {
       out.j2ee = r.Boolean(role, "j2ee", entry).value_or(false);
       out.derivedFrom = r.String(role, "derived_from", entry, false).value_or("");
       if (auto texts = role.find("texts"); texts != role.end()) {
-        if (!texts->is_object()) r.Problem(entry, "\"texts\" maps two-letter language codes to texts");
+        if (!texts->is_object())
+          r.Problem(entry, "\"texts\" maps two-letter language codes to texts");
         else
           for (auto it = texts->begin(); it != texts->end(); ++it) {
-            if (it.key().size() != 2 || !it->is_string()) r.Problem(entry, "\"texts\" maps two-letter language codes to texts");
-            else out.texts[it.key()] = it->get<std::string>();
+            if (it.key().size() != 2 || !it->is_string())
+              r.Problem(entry, "\"texts\" maps two-letter language codes to texts");
+            else
+              out.texts[it.key()] = it->get<std::string>();
           }
       }
       if (const Json* children = r.Array(role, "children", entry, false))
         for (const Json& c : *children) {
-          if (c.is_string()) out.children.push_back(c.get<std::string>());
-          else r.Problem(entry, "a child role must be a text");
+          if (c.is_string())
+            out.children.push_back(c.get<std::string>());
+          else
+            r.Problem(entry, "a child role must be a text");
         }
       store->roles_.push_back(std::move(out));
     }
@@ -87,8 +92,10 @@ std::unique_ptr<UserStore> UserStore::Load(const std::filesystem::path& file) {
       const Json& u = (*users)[i];
       std::string entry = "user " + std::to_string(i + 1);
       if (!r.IsObject(u, entry)) continue;
-      r.OnlyKeys(u, {"client", "name", "password_hash", "password", "language", "locked", "initial_password",
-                     "first_name", "last_name", "roles", "development"}, entry);
+      r.OnlyKeys(u,
+                 {"client", "name", "password_hash", "password", "language", "locked", "initial_password", "first_name",
+                  "last_name", "roles", "development"},
+                 entry);
       User user;
       auto client = r.String(u, "client", entry);
       auto name = r.String(u, "name", entry);
@@ -109,7 +116,8 @@ std::unique_ptr<UserStore> UserStore::Load(const std::filesystem::path& file) {
         ok = false;
       }
       auto hash = r.String(u, "password_hash", entry);
-      if (!hash) ok = false;
+      if (!hash)
+        ok = false;
       else if (std::string why = CheckPasswordHash(*hash); !why.empty()) {
         r.Problem(entry, "the password hash " + why);
         ok = false;
@@ -131,7 +139,8 @@ std::unique_ptr<UserStore> UserStore::Load(const std::filesystem::path& file) {
             continue;
           }
           std::string rn = role.get<std::string>();
-          auto known = std::find_if(store->roles_.begin(), store->roles_.end(), [&](const Role& x) { return x.name == rn; });
+          auto known =
+              std::find_if(store->roles_.begin(), store->roles_.end(), [&](const Role& x) { return x.name == rn; });
           if (known == store->roles_.end()) {
             r.Problem(entry, "the role " + rn + " is not listed under \"roles\"");
             ok = false;
@@ -185,7 +194,8 @@ std::optional<User> UserStore::Find(const std::string& client, const std::string
 
 bool UserStore::SetPassword(const std::string& client, const std::string& name, std::string hash, std::string* why) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto u = std::find_if(users_.begin(), users_.end(), [&](const User& x) { return x.client == client && x.name == name; });
+  auto u =
+      std::find_if(users_.begin(), users_.end(), [&](const User& x) { return x.client == client && x.name == name; });
   if (u == users_.end()) {
     if (why) *why = "user " + name + " does not exist in client " + client;
     return false;

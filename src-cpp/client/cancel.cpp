@@ -12,7 +12,9 @@
 
 namespace vorlinkex {
 
-CancelToken::CancelToken() : m_state(std::make_shared<detail::CancelState>()) {}
+CancelToken::CancelToken() : m_state(std::make_shared<detail::CancelState>())
+{
+}
 
 void CancelToken::cancel()
 {
@@ -57,7 +59,7 @@ CancelRegistration::~CancelRegistration()
 }
 
 struct DeadlineWatch::Impl {
-    std::mutex mutex;   // guards everything below, and is held while an action runs
+    std::mutex mutex;  // guards everything below, and is held while an action runs
     std::condition_variable changed;
     using Deadlines = std::multimap<std::chrono::steady_clock::time_point, uint64_t>;
     Deadlines byDeadline;

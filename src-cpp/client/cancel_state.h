@@ -14,7 +14,7 @@ namespace vorlinkex {
 namespace detail {
 
 struct CancelState {
-    std::mutex mutex;   // guards both members
+    std::mutex mutex;  // guards both members
     bool cancelled = false;
     std::vector<CBapiFunction*> running;
 };

@@ -21,8 +21,7 @@ namespace {
 using detail::UpperName;
 
 // A fixed-size text of the attributes record, blanks and the terminator removed.
-template <size_t N>
-std::string Text(const char (&field)[N])
+template <size_t N> std::string Text(const char (&field)[N])
 {
     size_t n = strnlen(field, N);
     while (n > 0 && field[n - 1] == ' ')
@@ -61,7 +60,7 @@ public:
             std::chrono::steady_clock::now() + timeout, [&function, &outcome, timeout] {
                 outcome.timedOut = true;
                 outcome.timeoutText = std::string(function.GetFunctionName()) + " did not finish within " +
-                                      std::to_string(timeout.count()) + " ms";
+                    std::to_string(timeout.count()) + " ms";
                 function.SetCancelRequest(1);
             });
     }
@@ -172,7 +171,8 @@ void Connection::ReadAttributes()
     m_attributes.kernelRelease = Text(a.kernel_release);
     m_attributes.partnerType = Text(a.partner_type);
     m_attributes.partnerBytesPerChar = a.partner_bytes_per_char[0] == '2' ? 2 : 1;
-    m_system = SystemKey{m_attributes.systemId, m_attributes.client, m_attributes.language, m_attributes.partnerRelease};
+    m_system =
+        SystemKey{m_attributes.systemId, m_attributes.client, m_attributes.language, m_attributes.partnerRelease};
 }
 
 MetadataCache::Interface Connection::Interface(std::string_view name)

@@ -12,7 +12,7 @@ namespace detail {
 
 // What became of a call, for telling a cancel from a timeout and naming an ABAP exception.
 struct CallOutcome {
-    const char* abapException = nullptr;   // the name the runtime left, or null
+    const char* abapException = nullptr;  // the name the runtime left, or null
     bool timedOut = false;
     std::string timeoutText;
 };
@@ -21,8 +21,7 @@ struct CallOutcome {
 [[noreturn]] void RethrowTranslated(const CallOutcome* outcome = nullptr);
 
 // Runs f, translating whatever the library throws.
-template <class F>
-auto AtEdge(F&& f) -> decltype(f())
+template <class F> auto AtEdge(F&& f) -> decltype(f())
 {
     try {
         return f();

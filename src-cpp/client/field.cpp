@@ -25,8 +25,7 @@ auto OnView(CBapiSimple* simple, unsigned char* data, const BAPIFIELDINFO* info,
         if (simple != nullptr)
             return fn(simple->Value());
         CBapiData view;
-        view.SetAttributes(data + info->nOffset, static_cast<BAPI_TYPE>(info->nType), info->nLength,
-                           info->nDecimals);
+        view.SetAttributes(data + info->nOffset, static_cast<BAPI_TYPE>(info->nType), info->nLength, info->nDecimals);
         return fn(view);
     } catch (const char* text) {
         throw ConversionError(where() + ": " + (text != nullptr ? text : "conversion failed"));
@@ -64,14 +63,22 @@ bool DecimalToInt(const Decimal& d, int64_t* v)
 std::string KindName(const Value& v)
 {
     switch (v.kind()) {
-    case Value::kNone: return "no value";
-    case Value::kText: return "a text";
-    case Value::kInteger: return "an integer";
-    case Value::kFloat: return "a floating-point number";
-    case Value::kDecimal: return "a decimal number";
-    case Value::kDate: return "a date";
-    case Value::kTime: return "a time";
-    case Value::kBytes: return "bytes";
+    case Value::kNone:
+        return "no value";
+    case Value::kText:
+        return "a text";
+    case Value::kInteger:
+        return "an integer";
+    case Value::kFloat:
+        return "a floating-point number";
+    case Value::kDecimal:
+        return "a decimal number";
+    case Value::kDate:
+        return "a date";
+    case Value::kTime:
+        return "a time";
+    case Value::kBytes:
+        return "bytes";
     }
     return "a value";
 }
@@ -109,8 +116,9 @@ void Field::set(const Value& value)
 {
     auto where = [this] { return Where(); };
     auto refuse = [&](const std::string& why) -> ConversionError {
-        return ConversionError("cannot set " + where() + " (" + FieldTypeName(m_type) + " " + std::to_string(m_nLength) +
-                               ") to " + KindName(value) + " \"" + value.str() + "\": " + why);
+        return ConversionError("cannot set " + where() + " (" + FieldTypeName(m_type) + " " +
+                               std::to_string(m_nLength) + ") to " + KindName(value) + " \"" + value.str() +
+                               "\": " + why);
     };
     auto text = [&]() -> std::string {
         if (value.is<Bytes>() || value.kind() == Value::kNone)
@@ -177,8 +185,8 @@ void Field::set(const Value& value)
         Decimal dec;
         try {
             dec = value.is<Decimal>() ? value.get<Decimal>()
-                  : value.is<int64_t>() ? Decimal::FromInt(value.get<int64_t>())
-                                        : Decimal(text());
+                : value.is<int64_t>() ? Decimal::FromInt(value.get<int64_t>())
+                                      : Decimal(text());
         } catch (const ConversionError& e) {
             throw refuse(e.what());
         }
@@ -196,9 +204,11 @@ void Field::set(const Value& value)
     case FieldType::kInt1: {
         const int64_t v = integer();
         const int64_t lo = m_type == FieldType::kInt ? std::numeric_limits<int32_t>::min()
-                           : m_type == FieldType::kInt2 ? -32768 : 0;
+            : m_type == FieldType::kInt2             ? -32768
+                                                     : 0;
         const int64_t hi = m_type == FieldType::kInt ? std::numeric_limits<int32_t>::max()
-                           : m_type == FieldType::kInt2 ? 32767 : 255;
+            : m_type == FieldType::kInt2             ? 32767
+                                                     : 255;
         if (v < lo || v > hi)
             throw refuse("outside " + std::to_string(lo) + " to " + std::to_string(hi));
         view([&](CBapiData& d) { d = static_cast<int>(v); });
@@ -240,10 +250,12 @@ Value Field::value() const
     switch (m_type) {
     case FieldType::kChar:
     case FieldType::kNum:
-        return OnView(m_pSimple, m_pData, m_pInfo, where, [](CBapiData& d) { return Value(std::string(static_cast<const char*>(d))); });
+        return OnView(m_pSimple, m_pData, m_pInfo, where,
+                      [](CBapiData& d) { return Value(std::string(static_cast<const char*>(d))); });
     case FieldType::kDate:
     case FieldType::kTime: {
-        const std::string s = OnView(m_pSimple, m_pData, m_pInfo, where, [](CBapiData& d) { return std::string(static_cast<const char*>(d)); });
+        const std::string s = OnView(m_pSimple, m_pData, m_pInfo, where,
+                                     [](CBapiData& d) { return std::string(static_cast<const char*>(d)); });
         try {
             if (m_type == FieldType::kDate)
                 return Date::Parse(s);
@@ -253,15 +265,18 @@ Value Field::value() const
         }
     }
     case FieldType::kPacked: {
-        const std::string s = OnView(m_pSimple, m_pData, m_pInfo, where, [](CBapiData& d) { return std::string(static_cast<const char*>(d)); });
+        const std::string s = OnView(m_pSimple, m_pData, m_pInfo, where,
+                                     [](CBapiData& d) { return std::string(static_cast<const char*>(d)); });
         return Decimal(s);
     }
     case FieldType::kInt:
     case FieldType::kInt2:
-        return OnView(m_pSimple, m_pData, m_pInfo, where, [](CBapiData& d) { return Value(static_cast<int64_t>(static_cast<int>(d))); });
+        return OnView(m_pSimple, m_pData, m_pInfo, where,
+                      [](CBapiData& d) { return Value(static_cast<int64_t>(static_cast<int>(d))); });
     case FieldType::kInt1:
         // A one-byte integer runs from 0 to 255.
-        return OnView(m_pSimple, m_pData, m_pInfo, where, [](CBapiData& d) { return Value(static_cast<int64_t>(static_cast<int>(d) & 0xFF)); });
+        return OnView(m_pSimple, m_pData, m_pInfo, where,
+                      [](CBapiData& d) { return Value(static_cast<int64_t>(static_cast<int>(d) & 0xFF)); });
     case FieldType::kFloat:
         return OnView(m_pSimple, m_pData, m_pInfo, where, [](CBapiData& d) { return Value(static_cast<double>(d)); });
     case FieldType::kBytes:

@@ -78,7 +78,8 @@ Record Table::operator[](size_t row) const
 {
     if (row >= size())
         throw UsageError(*m_pName + " has no row " + std::to_string(row) + " (it has " + std::to_string(size()) + ")");
-    unsigned char* data = detail::AtEdge([&] { return static_cast<unsigned char*>(m_pTable->Row(static_cast<int>(row))); });
+    unsigned char* data =
+        detail::AtEdge([&] { return static_cast<unsigned char*>(m_pTable->Row(static_cast<int>(row))); });
     return Record(data, m_pTable, m_pName);
 }
 
@@ -231,8 +232,8 @@ Record Function::structure(std::string_view name)
         const ParamInfo* p = m_pInterface->find(upper, d);
         if (p == nullptr || p->kind != ParamKind::kStructure)
             continue;
-        WQFSmartPointer<CBapiImpExp> param =
-            d == Direction::kImport ? m_pFunction->GetImportParam(upper.c_str()) : m_pFunction->GetExportParam(upper.c_str());
+        WQFSmartPointer<CBapiImpExp> param = d == Direction::kImport ? m_pFunction->GetImportParam(upper.c_str())
+                                                                     : m_pFunction->GetExportParam(upper.c_str());
         if (!param || param->IsSimpleParam())
             break;
         CBapiStruct* s = static_cast<CBapiStruct*>(param.get());
@@ -245,7 +246,8 @@ Table Function::table(std::string_view name)
 {
     const std::string upper = UpperName(name);
     const ParamInfo* p = m_pInterface->find(upper, Direction::kTables);
-    WQFSmartPointer<CBapiTable> t = p != nullptr ? m_pFunction->GetTableParam(upper.c_str()) : WQFSmartPointer<CBapiTable>();
+    WQFSmartPointer<CBapiTable> t =
+        p != nullptr ? m_pFunction->GetTableParam(upper.c_str()) : WQFSmartPointer<CBapiTable>();
     if (!t)
         throw UsageError(this->name() + " has no table " + upper);
     return Table(t.get(), &p->name);

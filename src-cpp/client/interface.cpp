@@ -30,17 +30,28 @@ const CBapiComplex* RecordOf(CBapiFunction& function, const CParameter& cp)
 std::string FieldTypeName(FieldType type)
 {
     switch (type) {
-    case FieldType::kChar: return "CHAR";
-    case FieldType::kDate: return "DATE";
-    case FieldType::kPacked: return "PACKED";
-    case FieldType::kTime: return "TIME";
-    case FieldType::kBytes: return "BYTES";
-    case FieldType::kNum: return "NUM";
-    case FieldType::kFloat: return "FLOAT";
-    case FieldType::kInt: return "INT";
-    case FieldType::kInt2: return "INT2";
-    case FieldType::kInt1: return "INT1";
-    case FieldType::kString: return "STRING";
+    case FieldType::kChar:
+        return "CHAR";
+    case FieldType::kDate:
+        return "DATE";
+    case FieldType::kPacked:
+        return "PACKED";
+    case FieldType::kTime:
+        return "TIME";
+    case FieldType::kBytes:
+        return "BYTES";
+    case FieldType::kNum:
+        return "NUM";
+    case FieldType::kFloat:
+        return "FLOAT";
+    case FieldType::kInt:
+        return "INT";
+    case FieldType::kInt2:
+        return "INT2";
+    case FieldType::kInt1:
+        return "INT1";
+    case FieldType::kString:
+        return "STRING";
     }
     return "TYPE " + std::to_string(static_cast<int32_t>(type));
 }
@@ -93,13 +104,13 @@ FunctionInterface FunctionInterface::FromFunction(CBapiFunction& function)
             const BAPIFIELDINFO* info = record->GetFieldInfo(f);
             if (info == nullptr)
                 continue;
-            p.fields.push_back(FieldInfo{info->name, static_cast<FieldType>(info->nType), info->nOffset,
-                                         info->nLength, info->nDecimals});
+            p.fields.push_back(FieldInfo{info->name, static_cast<FieldType>(info->nType), info->nOffset, info->nLength,
+                                         info->nDecimals});
             fi.m_fields.push_back(*info);
         }
         fi.m_names.push_back(p.name);
-        fi.m_cParams.push_back(CParameter{fi.m_names.back().c_str(), cp.nLength,
-                                          static_cast<unsigned>(p.fields.size()), cp.nDirection, cp.nKind});
+        fi.m_cParams.push_back(CParameter{fi.m_names.back().c_str(), cp.nLength, static_cast<unsigned>(p.fields.size()),
+                                          cp.nDirection, cp.nKind});
         fi.m_params.push_back(std::move(p));
     }
     return fi;
@@ -143,10 +154,9 @@ CBapiFunction* FunctionInterface::NewFunction(uint64_t hConnection) const
         if (function != nullptr)
             function->addReference();
     } else {
-        function = new CBapiFunction(hConnection, m_name.c_str(), m_sParams.data(),
-                                     static_cast<unsigned>(m_sParams.size()), m_cParams.data(),
-                                     static_cast<unsigned>(m_cParams.size()), m_fields.data(),
-                                     static_cast<FunctionType>(0));
+        function = new CBapiFunction(
+            hConnection, m_name.c_str(), m_sParams.data(), static_cast<unsigned>(m_sParams.size()), m_cParams.data(),
+            static_cast<unsigned>(m_cParams.size()), m_fields.data(), static_cast<FunctionType>(0));
         function->addReference();
     }
     if (function == nullptr)

@@ -25,10 +25,10 @@ MetadataCache::Interface FromFile(const SystemKey& system, const std::string& fu
         const std::string file = MetadataCache::CacheFileName(system, function);
         if (shell->LoadParamData(file.c_str(), 0) != 1)
             return nullptr;
-        WQFSmartPointer<CBapiFunction> built(new CBapiFunction(
-            0, function.c_str(), shell->GetSParams(), static_cast<unsigned>(shell->GetSParamCount()),
-            shell->GetCParams(), static_cast<unsigned>(shell->GetCParamCount()), shell->GetFields(),
-            static_cast<FunctionType>(0)));
+        WQFSmartPointer<CBapiFunction> built(
+            new CBapiFunction(0, function.c_str(), shell->GetSParams(), static_cast<unsigned>(shell->GetSParamCount()),
+                              shell->GetCParams(), static_cast<unsigned>(shell->GetCParamCount()), shell->GetFields(),
+                              static_cast<FunctionType>(0)));
         return std::make_shared<const FunctionInterface>(FunctionInterface::FromFunction(*built));
     });
 }
@@ -42,20 +42,24 @@ std::string SystemKey::str() const
 
 bool operator<(const SystemKey& a, const SystemKey& b)
 {
-    return std::tie(a.systemId, a.client, a.language, a.release) < std::tie(b.systemId, b.client, b.language, b.release);
+    return std::tie(a.systemId, a.client, a.language, a.release) <
+        std::tie(b.systemId, b.client, b.language, b.release);
 }
 
 bool operator==(const SystemKey& a, const SystemKey& b)
 {
-    return std::tie(a.systemId, a.client, a.language, a.release) == std::tie(b.systemId, b.client, b.language, b.release);
+    return std::tie(a.systemId, a.client, a.language, a.release) ==
+        std::tie(b.systemId, b.client, b.language, b.release);
 }
 
 struct MetadataCache::Slot {
-    std::mutex mutex;   // held while the interface is found
+    std::mutex mutex;  // held while the interface is found
     Interface iface;
 };
 
-MetadataCache::MetadataCache(MetadataCacheOptions options) : m_options(options) {}
+MetadataCache::MetadataCache(MetadataCacheOptions options) : m_options(options)
+{
+}
 
 const std::shared_ptr<MetadataCache>& MetadataCache::Shared()
 {
@@ -66,10 +70,11 @@ const std::shared_ptr<MetadataCache>& MetadataCache::Shared()
 std::string MetadataCache::CacheFileName(const SystemKey& system, std::string_view function)
 {
     return system.systemId + "_" + system.client + "_" + system.language + "_" + system.release + "_" +
-           UpperName(function);
+        UpperName(function);
 }
 
-MetadataCache::Interface MetadataCache::Get(const SystemKey& system, std::string_view function, const Discover& discover)
+MetadataCache::Interface MetadataCache::Get(const SystemKey& system, std::string_view function,
+                                            const Discover& discover)
 {
     std::shared_ptr<Slot> slot;
     {
@@ -85,7 +90,8 @@ MetadataCache::Interface MetadataCache::Get(const SystemKey& system, std::string
     return slot->iface;
 }
 
-MetadataCache::Interface MetadataCache::Load(const SystemKey& system, const std::string& function, const Discover& discover)
+MetadataCache::Interface MetadataCache::Load(const SystemKey& system, const std::string& function,
+                                             const Discover& discover)
 {
     if (m_options.persistent && TrustFile(function)) {
         if (Interface loaded = FromFile(system, function))

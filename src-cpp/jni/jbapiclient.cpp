@@ -147,8 +147,7 @@ JNIEXPORT void JNICALL JBAPI_NATIVE(JBapiClient, trace)(JNIEnv* env, jclass, jst
     });
 }
 
-JNIEXPORT jlong JNICALL JBAPI_NATIVE(JBapiClient, createFunction)(JNIEnv* env, jclass, jstring name,
-                                                                  jlong connection)
+JNIEXPORT jlong JNICALL JBAPI_NATIVE(JBapiClient, createFunction)(JNIEnv* env, jclass, jstring name, jlong connection)
 {
     jlong handle = 0;
     JBapiMapFailures(env, [&] {

@@ -73,8 +73,7 @@ JNIEXPORT void JNICALL JBAPI_NATIVE(JBapiFunction, cancelSoft)(JNIEnv* env, jcla
     JBapiMapFailures(env, [&] { pFunction->SetCancelRequest(1); });
 }
 
-JNIEXPORT void JNICALL JBAPI_NATIVE(JBapiFunction, execute)(JNIEnv* env, jclass, jlong function,
-                                                            jboolean checkReturn)
+JNIEXPORT void JNICALL JBAPI_NATIVE(JBapiFunction, execute)(JNIEnv* env, jclass, jlong function, jboolean checkReturn)
 {
     CBapiFunction* pFunction = Function(function);
     if (pFunction == NULL)
@@ -133,8 +132,8 @@ JNIEXPORT jlong JNICALL JBAPI_NATIVE(JBapiFunction, getExportParameter)(JNIEnv* 
     return ParameterHandle(env, function, name, &CBapiFunction::GetExportParam);
 }
 
-JNIEXPORT jstring JNICALL JBAPI_NATIVE(JBapiFunction, getExportParameterValue)(JNIEnv* env, jclass,
-                                                                               jlong function, jstring name)
+JNIEXPORT jstring JNICALL JBAPI_NATIVE(JBapiFunction, getExportParameterValue)(JNIEnv* env, jclass, jlong function,
+                                                                               jstring name)
 {
     CBapiFunction* pFunction = Function(function);
     jstring result = NULL;

@@ -24,8 +24,7 @@ CBapiStruct* Structure(JNIEnv* env, jlong handle)
 extern "C" {
 
 JNIEXPORT jstring JNICALL JBAPI_NATIVE(JBapiStructure, getString__JLjava_lang_String_2)(JNIEnv* env, jclass,
-                                                                                      jlong structure,
-                                                                                      jstring field)
+                                                                                        jlong structure, jstring field)
 {
     jstring result = NULL;
     if (structure == 0)
@@ -47,8 +46,7 @@ JNIEXPORT jstring JNICALL JBAPI_NATIVE(JBapiStructure, getString__JLjava_lang_St
     return result;
 }
 
-JNIEXPORT jstring JNICALL JBAPI_NATIVE(JBapiStructure, getString__JI)(JNIEnv* env, jclass, jlong structure,
-                                                                     jint index)
+JNIEXPORT jstring JNICALL JBAPI_NATIVE(JBapiStructure, getString__JI)(JNIEnv* env, jclass, jlong structure, jint index)
 {
     jstring result = NULL;
     if (structure == 0)
@@ -62,8 +60,8 @@ JNIEXPORT jstring JNICALL JBAPI_NATIVE(JBapiStructure, getString__JI)(JNIEnv* en
     return result;
 }
 
-JNIEXPORT void JNICALL JBAPI_NATIVE(JBapiStructure, setString)(JNIEnv* env, jclass, jlong structure,
-                                                               jstring field, jstring value)
+JNIEXPORT void JNICALL JBAPI_NATIVE(JBapiStructure, setString)(JNIEnv* env, jclass, jlong structure, jstring field,
+                                                               jstring value)
 {
     if (structure == 0)
         return;

@@ -19,8 +19,7 @@ struct JavaClassEntry {
 
 // Class and constructor lookups of the whole bridge.
 const JavaClassEntry kJavaClasses[] = {
-    {JBapiClass::Exception, "com/tarvex/zqv/data/providers/olap/vantir/bapi/JBapiException",
-     "(Ljava/lang/String;)V"},
+    {JBapiClass::Exception, "com/tarvex/zqv/data/providers/olap/vantir/bapi/JBapiException", "(Ljava/lang/String;)V"},
     {JBapiClass::SAPException, "com/tarvex/zqv/data/providers/olap/vantir/bapi/JBapiSAPException",
      "(ILjava/lang/String;Ljava/lang/String;)V"},
     {JBapiClass::CancelException, "com/tarvex/zqv/data/providers/olap/vantir/bapi/JBapiCancelException",
@@ -154,8 +153,8 @@ void ThrowJBapiSAPException(JNIEnv* env, int code, const I18NString& key, const 
         JBapiLocalRef jMessage(env, JBapiNewString(env, sMessage.c_str()));
         if (jMessage.get() == NULL)
             return;
-        JBapiLocalRef exception(env, env->NewObject(cls.get(), constructor, static_cast<jint>(code), jKey.get(),
-                                                    jMessage.get()));
+        JBapiLocalRef exception(
+            env, env->NewObject(cls.get(), constructor, static_cast<jint>(code), jKey.get(), jMessage.get()));
         if (exception.get() == NULL)
             return;
         env->Throw(static_cast<jthrowable>(exception.get()));

@@ -123,21 +123,18 @@ bool JBapiMapFailures(JNIEnv* env, Work&& work, JBapiCancelMapping cancel = JBap
 }
 
 // Handles are the addresses of heap smart pointers, each holding one reference.
-template <class T>
-WQFSmartPointer<T>* JBapiFromHandle(jlong handle)
+template <class T> WQFSmartPointer<T>* JBapiFromHandle(jlong handle)
 {
     return reinterpret_cast<WQFSmartPointer<T>*>(static_cast<intptr_t>(handle));
 }
 
-template <class T>
-jlong JBapiNewHandle(const WQFSmartPointer<T>& p)
+template <class T> jlong JBapiNewHandle(const WQFSmartPointer<T>& p)
 {
     return static_cast<jlong>(reinterpret_cast<intptr_t>(new WQFSmartPointer<T>(p)));
 }
 
 // Drops the handle's reference and frees the handle; 0 does nothing.
-template <class T>
-void JBapiReleaseHandle(jlong handle)
+template <class T> void JBapiReleaseHandle(jlong handle)
 {
     delete JBapiFromHandle<T>(handle);
 }

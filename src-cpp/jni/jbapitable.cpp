@@ -106,8 +106,9 @@ JNIEXPORT jobjectArray JNICALL JBAPI_NATIVE(JBapiTable, getFields)(JNIEnv* env, 
             JBapiLocalRef name(env, JBapiNewString(env, pszName));
             if (name.get() == NULL)
                 return;
-            JBapiLocalRef field(env, env->NewObject(cls.get(), constructor, name.get(), nOffset, nLength, nDecimals,
-                                                    static_cast<jint>(nType)));
+            JBapiLocalRef field(env,
+                                env->NewObject(cls.get(), constructor, name.get(), nOffset, nLength, nDecimals,
+                                               static_cast<jint>(nType)));
             if (field.get() == NULL)
                 return;
             env->SetObjectArrayElement(static_cast<jobjectArray>(fields.get()), i, field.get());

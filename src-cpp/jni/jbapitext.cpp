@@ -81,7 +81,7 @@ bool JBapiModifiedToStandardUtf8(const char* text, std::string& out)
         return false;
     std::u16string units;
     if (!DecodeModified(p, end, &units))
-        return false;   // not the JVM's form: the bytes stay as they are
+        return false;  // not the JVM's form: the bytes stay as they are
     // Pairs become one character, an unpaired surrogate U+FFFD, NUL a 0 byte.
     out = I18NString::fromUtf16(units.data(), static_cast<long>(units.size())).utf8();
     return true;

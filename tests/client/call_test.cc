@@ -63,13 +63,22 @@ TEST_F(CallTest, EveryScalarTypeTravelsBothWays)
 TEST_F(CallTest, StructuresAndTableRowsByFieldNameAndIndex)
 {
     const FieldValues record = {
-        {"TEXT", "record"}, {"DIGITS", 42},  {"COUNT", 7},
-        {"RATIO", 2.5},     {"AMOUNT", Decimal("-1234.50")}, {"DAY", "2023-12-31"}, {"CLOCK", "08:15:00"},
-        {"RAW", Bytes{1, 2}},       {"SMALL", 32767},                {"TINY", 200},
+        {"TEXT", "record"},
+        {"DIGITS", 42},
+        {"COUNT", 7},
+        {"RATIO", 2.5},
+        {"AMOUNT", Decimal("-1234.50")},
+        {"DAY", "2023-12-31"},
+        {"CLOCK", "08:15:00"},
+        {"RAW", Bytes{1, 2}},
+        {"SMALL", 32767},
+        {"TINY", 200},
     };
     std::vector<FieldValues> rows;
     for (int i = 0; i < 3; ++i)
-        rows.push_back({{"TEXT", "row " + std::to_string(i)}, {"COUNT", i * 1000}, {"AMOUNT", Decimal("0.0" + std::to_string(i))}});
+        rows.push_back({{"TEXT", "row " + std::to_string(i)},
+                        {"COUNT", i * 1000},
+                        {"AMOUNT", Decimal("0.0" + std::to_string(i))}});
     Function f = connection.call("Z_VX_ECHO_TYPES", Inputs().structure("I_RECORD", record).table("T_ROWS", rows));
 
     Record out = f.structure("E_RECORD");

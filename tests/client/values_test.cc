@@ -53,7 +53,8 @@ TEST(ValueTest, NumbersReadTheSameWhateverTheLocale)
 {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous != nullptr ? previous : "C";
-    const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr || std::setlocale(LC_ALL, "fr_FR.UTF-8") != nullptr;
+    const bool comma =
+        std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr || std::setlocale(LC_ALL, "fr_FR.UTF-8") != nullptr;
     EXPECT_EQ("0.25", Value(0.25).str());
     EXPECT_EQ("-1234567", Value(-1234567).str());
     EXPECT_EQ("1e+300", Value(1e300).str());

@@ -31,15 +31,15 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 struct DemoRun {
-    bool finished = false;   // false: killed at the deadline
+    bool finished = false;  // false: killed at the deadline
     int exitCode = -1;
-    std::string output;      // standard output and standard error together
+    std::string output;  // standard output and standard error together
 };
 
 // Runs vxdemo with args in dir, with the environment changed by env (an empty value removes the
 // variable), and waits at most timeout for it to end.
 DemoRun RunDemo(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-            const std::string& dir, std::chrono::seconds timeout = std::chrono::seconds(60))
+                const std::string& dir, std::chrono::seconds timeout = std::chrono::seconds(60))
 {
     DemoRun run;
     std::map<std::string, std::string> vars;
@@ -146,9 +146,10 @@ TEST_F(DemoTest, EveryStepSucceedsAndTheTraceIsNamed)
 {
     const std::string traceFile = m_dir.file("trace/vxdemo.trc");
     DemoRun run = RunDemo({"--port", Port(), "--client", "001", "--user", "DEMO", "--lang", "EN"},
-                      {{"VXDEMO_PASSWORD", "Welcome1"}, {"BAPI_TRACE", "10"},
-                       {"BAPI_TRACE_PATH", "vxdemo.trc@" + m_dir.file("trace")}},
-                      RunDir());
+                          {{"VXDEMO_PASSWORD", "Welcome1"},
+                           {"BAPI_TRACE", "10"},
+                           {"BAPI_TRACE_PATH", "vxdemo.trc@" + m_dir.file("trace")}},
+                          RunDir());
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
@@ -175,8 +176,8 @@ TEST_F(DemoTest, EveryStepSucceedsAndTheTraceIsNamed)
     EXPECT_THAT(out, Not(HasSubstr("USD")));
     EXPECT_THAT(out, Not(HasSubstr("FAILED")));
     // Every step's line carries its outcome.
-    for (const char* step : {" 1  connect ", " 2  STFC_CONNECTION ", " 3  BAPI_USER_GET_DETAIL ",
-                             " 4  RFC_READ_TABLE ", " 5  RFC_PING_AND_WAIT "}) {
+    for (const char* step : {" 1  connect ", " 2  STFC_CONNECTION ", " 3  BAPI_USER_GET_DETAIL ", " 4  RFC_READ_TABLE ",
+                             " 5  RFC_PING_AND_WAIT "}) {
         size_t at = out.find(step);
         ASSERT_NE(std::string::npos, at) << step;
         EXPECT_EQ(0u, out.compare(out.find_first_not_of(' ', at + std::strlen(step)), 3, "ok ")) << step;
@@ -193,12 +194,14 @@ TEST_F(DemoTest, RefusedLogonFailsTheRunWithTheReason)
     const std::string passwordFile = m_dir.file("password");
     vxtest::WriteFile(passwordFile, "Wrong-Secret-9\n");
     DemoRun run = RunDemo({"--port", Port(), "--password-file", passwordFile},
-                      {{"VXDEMO_PASSWORD", "Welcome1"}},   // the file wins
-                      RunDir());
+                          {{"VXDEMO_PASSWORD", "Welcome1"}},  // the file wins
+                          RunDir());
     ASSERT_TRUE(run.finished) << run.output;
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("FAILED"));
-    EXPECT_THAT(run.output, HasSubstr("logon of user DEMO refused by 127.0.0.1:" + Port() + ": Name or password is incorrect (repeat logon)"));
+    EXPECT_THAT(run.output,
+                HasSubstr("logon of user DEMO refused by 127.0.0.1:" + Port() +
+                          ": Name or password is incorrect (repeat logon)"));
     EXPECT_THAT(run.output, HasSubstr("1 of 1 steps failed (without a connection the other steps were not run).\n"));
     EXPECT_THAT(run.output, HasSubstr("No trace was written"));
     EXPECT_THAT(run.output, Not(HasSubstr("Wrong-Secret-9")));

@@ -33,8 +33,7 @@ class OwnerFilesTest : public ::testing::Test {
   TempDir dir_;
 };
 
-std::string WriteThrough(const std::string& path, WriteMode mode, const std::string& text,
-                         std::string* why) {
+std::string WriteThrough(const std::string& path, WriteMode mode, const std::string& text, std::string* why) {
   std::FILE* f = vxfiles::OpenOwnerFile(path, mode, why);
   if (f == nullptr) return "not opened";
   std::fputs(text.c_str(), f);
@@ -84,9 +83,7 @@ const PlantedName kPlantedNames[] = {
      [](const std::string& at, const std::string& victim) { (void)::symlink(victim.c_str(), at.c_str()); },
      "it is a symbolic link"},
     {"DanglingLink",
-     [](const std::string& at, const std::string& victim) {
-       (void)::symlink((victim + ".none").c_str(), at.c_str());
-     },
+     [](const std::string& at, const std::string& victim) { (void)::symlink((victim + ".none").c_str(), at.c_str()); },
      "it is a symbolic link"},
     {"Folder", [](const std::string& at, const std::string&) { (void)::mkdir(at.c_str(), 0700); },
      "it is not a regular file"},
@@ -184,9 +181,19 @@ TEST(TraceFileModeTest, TakesAnOctalModeThatKeepsTheOwnersRightsAndNothingMore) 
     const char* setting;
     unsigned mode;
   } cases[] = {
-      {nullptr, 0600}, {"", 0600},     {"0640", 0640}, {"644", 0644},  {"0666", 0666},
-      {"0400", 0600},  {"0755", 0600}, {"4600", 0600}, {"06400", 0600}, {"0x1a4", 0600},
-      {"rw-r-----", 0600}, {"00000000000000000640", 0640}, {"777777777777777777777777", 0600},
+      {nullptr, 0600},
+      {"", 0600},
+      {"0640", 0640},
+      {"644", 0644},
+      {"0666", 0666},
+      {"0400", 0600},
+      {"0755", 0600},
+      {"4600", 0600},
+      {"06400", 0600},
+      {"0x1a4", 0600},
+      {"rw-r-----", 0600},
+      {"00000000000000000640", 0640},
+      {"777777777777777777777777", 0600},
   };
   for (const auto& c : cases) {
     if (c.setting == nullptr)

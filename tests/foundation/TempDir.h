@@ -9,7 +9,9 @@
 class TempDir : public vxtest::ScratchFolder {
 public:
     TempDir() : vxtest::ScratchFolder("wqf-test") {}
-    std::string write(const std::string& name, const std::string& content) const { return Write(name, content).string(); }
+    std::string write(const std::string& name, const std::string& content) const {
+        return Write(name, content).string();
+    }
 };
 
 #endif  // TESTS_FOUNDATION_TEMPDIR_H

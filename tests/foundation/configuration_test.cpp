@@ -30,7 +30,8 @@ protected:
 };
 
 TEST_F(ConfigurationTest, RelativeLocationResolvesAgainstTheWorkingDirectory) {
-    const std::string file = m_dir.write("configuration/vorlinkex.config.xml", "<VORLINKEXConfiguration version=\"1.0\"/>");
+    const std::string file =
+        m_dir.write("configuration/vorlinkex.config.xml", "<VORLINKEXConfiguration version=\"1.0\"/>");
     IWQFConfiguration& config = WQFConfigurationFactory::getInstance();
     EXPECT_EQ(&config, &WQFConfigurationFactory::getInstance());
     EXPECT_EQ(config.prepare(), 1);

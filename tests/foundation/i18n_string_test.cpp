@@ -11,8 +11,12 @@
 namespace {
 
 TEST(I18NStringDefaultConversion, ValidUtf8IsTakenAsUtf8) {
-    const I18NString s("Gr\xC3\xBC\xC3\x9F" "e");   // "Grüße"
-    EXPECT_STREQ(s.c_str(), "Gr\xC3\xBC\xC3\x9F" "e");
+    const I18NString s(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e");  // "Grüße"
+    EXPECT_STREQ(s.c_str(),
+                 "Gr\xC3\xBC\xC3\x9F"
+                 "e");
     EXPECT_EQ(s.size(), 5);
 }
 
@@ -21,10 +25,13 @@ TEST(I18NStringDefaultConversion, OtherBytesAreTakenAsLatin1) {
         const char* bytes;
         const char* utf8;
     } cases[] = {
-        {"Gr\xFC\xDF" "e", "Gr\xC3\xBC\xC3\x9F" "e"},   // Latin-1 "Grüße"
-        {"\xC3", "\xC3\x83"},                           // cut UTF-8 sequence
-        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},               // overlong form
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},   // encoded surrogate
+        {"Gr\xFC\xDF"
+         "e",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e"},                                         // Latin-1 "Grüße"
+        {"\xC3", "\xC3\x83"},                          // cut UTF-8 sequence
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},              // overlong form
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // encoded surrogate
         {"\xFF", "\xC3\xBF"},
     };
     for (const Case& c : cases) {
@@ -41,7 +48,7 @@ TEST(I18NStringDefaultConversion, LengthLimitsTheBytesAndNullIsEmpty) {
 }
 
 TEST(I18NString, FindAndSubstrCountCharactersNotBytes) {
-    const I18NString s("\xC3\xA4x:y\xE2\x82\xAC:z");   // "äx:y€:z"
+    const I18NString s("\xC3\xA4x:y\xE2\x82\xAC:z");  // "äx:y€:z"
     EXPECT_EQ(s.size(), 7);
     EXPECT_EQ(s.find(':'), 2);
     EXPECT_EQ(s.find(':', 3), 5);
@@ -86,7 +93,7 @@ TEST(I18NString, CompareAssignAndConcatenate) {
     a += b;
     a += U'\u00E9';
     EXPECT_EQ(a, "abc-abd\xC3\xA9");
-    EXPECT_EQ(copy, "abc");   // the copy is independent
+    EXPECT_EQ(copy, "abc");  // the copy is independent
     EXPECT_EQ(copy + b, "abcabd");
     EXPECT_EQ("x" + copy, "xabc");
     EXPECT_EQ(copy + "\xFC", "abc\xC3\xBC");
@@ -106,7 +113,10 @@ TEST(I18NString, Utf16RoundTripKeepsSupplementaryCharacters) {
     EXPECT_EQ(s.toUtf16(), std::u16string(units));
     const char16_t lone[] = {0xD800, u'x', 0};
     EXPECT_EQ(I18NString::fromUtf16(lone), "\xEF\xBF\xBDx");
-    EXPECT_EQ(I18NString::fromUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(I18NString::fromUtf8("a\xFF"
+                                   "b"),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(I18NConverter, UnknownCharsetThrowsNamingIt) {
@@ -125,9 +135,15 @@ TEST(I18NConverter, UnknownCharsetThrowsNamingIt) {
 TEST(I18NConverter, CStrThroughConverterGivesCharsetBytes) {
     const I18NConverter utf8("UTF-8");
     const I18NConverter latin1("iso-8859-1");
-    const I18NString s("Gr\xFC\xDF" "e");
-    EXPECT_STREQ(s.c_str(utf8), "Gr\xC3\xBC\xC3\x9F" "e");
-    EXPECT_STREQ(s.c_str(latin1), "Gr\xFC\xDF" "e");
+    const I18NString s(
+        "Gr\xFC\xDF"
+        "e");
+    EXPECT_STREQ(s.c_str(utf8),
+                 "Gr\xC3\xBC\xC3\x9F"
+                 "e");
+    EXPECT_STREQ(s.c_str(latin1),
+                 "Gr\xFC\xDF"
+                 "e");
     EXPECT_EQ(std::string(latin1.getEncoding()), "iso-8859-1");
     // A character the charset lacks becomes its substitution byte.
     const std::string lost = I18NString("\xE6\x97\xA5").toBytes(latin1);

@@ -21,12 +21,19 @@ TEST(MessageCatalog, EveryLibraryIdHasABuiltInText) {
 
 TEST(MessageCatalog, RendersParametersInOrder) {
     WQFMessage rfc("bapimsgs", 0x9dbf087f);
-    rfc << WQFMessageParm(2) << WQFMessageParm("RFC_ERROR_LOGON_FAILURE") << WQFMessageParm("Name or password is incorrect");
+    rfc << WQFMessageParm(2) << WQFMessageParm("RFC_ERROR_LOGON_FAILURE")
+        << WQFMessageParm("Name or password is incorrect");
     EXPECT_EQ(rfc.render(), "RFC error (group 2, key RFC_ERROR_LOGON_FAILURE): Name or password is incorrect");
 
     WQFMessage ext("bapimsgs", 0x9db876bc);
-    ext << WQFMessageParm(I18NString("Tabelle \xFC" "berf\xFC" "llt")) << WQFMessageParm("Z_READ");
-    EXPECT_EQ(ext.render(), "Tabelle \xC3\xBC" "berf\xC3\xBC" "llt (in Z_READ)");
+    ext << WQFMessageParm(I18NString("Tabelle \xFC"
+                                     "berf\xFC"
+                                     "llt"))
+        << WQFMessageParm("Z_READ");
+    EXPECT_EQ(ext.render(),
+              "Tabelle \xC3\xBC"
+              "berf\xC3\xBC"
+              "llt (in Z_READ)");
 }
 
 TEST(MessageCatalog, FormatHandlesMissingExtraAndEscapedPlaceholders) {
@@ -35,12 +42,8 @@ TEST(MessageCatalog, FormatHandlesMissingExtraAndEscapedPlaceholders) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {"%2-%1", "42-a"},
-        {"%1 %3|", "a |"},       // no third parameter
-        {"100%% %1", "100% a"},
-        {"%", "%"},
-        {"%x %0", "%x %0"},
-        {"no placeholders", "no placeholders"},
+        {"%2-%1", "42-a"},      {"%1 %3|", "a |"},  // no third parameter
+        {"100%% %1", "100% a"}, {"%", "%"},        {"%x %0", "%x %0"}, {"no placeholders", "no placeholders"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WQFMessageCatalog::format(I18NString(c.text), parms), c.expected) << c.text;

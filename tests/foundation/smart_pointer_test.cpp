@@ -45,7 +45,7 @@ TEST(SmartPointer, CountsEveryTakeAndReleaseAndFreesAtZero) {
             WQFSmartPointer<Counted> c;
             c = b;
             EXPECT_EQ(raw->refs(), 3);
-            c = c;   // self-assignment keeps the count
+            c = c;  // self-assignment keeps the count
             EXPECT_EQ(raw->refs(), 3);
         }
         EXPECT_EQ(raw->refs(), 1);
@@ -73,7 +73,7 @@ TEST(SmartPointer, NullIsAllowedAndComparesAsNull) {
     EXPECT_EQ(empty.get(), nullptr);
     EXPECT_TRUE(empty == alsoEmpty);
     EXPECT_TRUE(empty == nullptr);
-    empty = alsoEmpty;   // never touches a pointee
+    empty = alsoEmpty;  // never touches a pointee
     EXPECT_FALSE(empty);
 
     int destroyed = 0;

@@ -17,19 +17,19 @@ using namespace std::chrono_literals;
 TEST(CriticalSection, OwnerReentersAndOthersWaitUntilTheLastLeave) {
     WQFThreadCriticalSection section(0);
     section.enter();
-    section.enter();   // re-entry by the owner must not deadlock
+    section.enter();  // re-entry by the owner must not deadlock
 
     std::promise<void> attempted;
     std::atomic<bool> entered{false};
     std::thread other([&] {
         EXPECT_FALSE(section.tryEnter());
         attempted.set_value();
-        WQFThreadGuard guard(section);   // blocks until both leaves are done
+        WQFThreadGuard guard(section);  // blocks until both leaves are done
         entered = true;
     });
     attempted.get_future().wait();
     section.leave();
-    EXPECT_FALSE(entered.load());   // still held once
+    EXPECT_FALSE(entered.load());  // still held once
     section.leave();
     other.join();
     EXPECT_TRUE(entered.load());

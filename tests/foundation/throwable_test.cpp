@@ -133,16 +133,16 @@ TEST(QualifiedFunctionName, IsReadFromTheSignatureText) {
     };
     const Case cases[] = {
         {"void CBapiFunction::CallReceive(long long unsigned int)", "CallReceive", "CBapiFunction::CallReceive"},
-        {"static CBapiException CBapiException::CreateIntException(long int, long unsigned int)",
-         "CreateIntException", "CBapiException::CreateIntException"},
+        {"static CBapiException CBapiException::CreateIntException(long int, long unsigned int)", "CreateIntException",
+         "CBapiException::CreateIntException"},
         {"CBapiTable::CBapiTable(const char*, int, int)", "CBapiTable", "CBapiTable::CBapiTable"},
         {"virtual CBapiTrace::~CBapiTrace()", "~CBapiTrace", "CBapiTrace::~CBapiTrace"},
         {"int {anonymous}::checkedValue(const int*)", "checkedValue", "checkedValue"},
         {"virtual void {anonymous}::Suite_Case_Test::TestBody()", "TestBody", "Suite_Case_Test::TestBody"},
         {"void vx::Outer<T>::Inner::run(T) [with T = int]", "run", "vx::Outer<T>::Inner::run"},
         {"bool A::operator()(int) const", "operator()", "A::operator()"},
-        {"void A::rerun(int)", "run", "run"},                       // only whole words count
-        {"A::f()::<lambda(int)>", "operator()", "operator()"},      // not in the text: the plain name
+        {"void A::rerun(int)", "run", "run"},                   // only whole words count
+        {"A::f()::<lambda(int)>", "operator()", "operator()"},  // not in the text: the plain name
         {"void __cdecl CBapiDatabase::Open(const char *)", "Open", "CBapiDatabase::Open"},
         {nullptr, "f", "f"},
     };

@@ -83,7 +83,7 @@ TEST_F(XmlTest, ParsesNamespacedConfigurationIntoTheDomWalk) {
     EXPECT_EQ(rootElement.getAttribute("version"), "1.0");
     EXPECT_FALSE(rootElement.hasAttribute("missing"));
     EXPECT_EQ(rootElement.getAttribute("missing"), "");
-    EXPECT_FALSE(rootElement.hasAttribute("VERSION"));   // case matters
+    EXPECT_FALSE(rootElement.hasAttribute("VERSION"));  // case matters
 
     // Children in order: text, element, text, comment, text, element, text.
     const WQFIDOM_NodeList children = root.getChildNodes();
@@ -122,7 +122,8 @@ TEST_F(XmlTest, NodesKeepTheirDocumentAlive) {
 }
 
 TEST_F(XmlTest, UndeclaredPrefixStillGivesTheLocalName) {
-    const std::string xml = "<abc:VORLINKEXConfiguration version=\"1.0\"><abc:ssoSupport value=\"true\"/></abc:VORLINKEXConfiguration>";
+    const std::string xml =
+        "<abc:VORLINKEXConfiguration version=\"1.0\"><abc:ssoSupport value=\"true\"/></abc:VORLINKEXConfiguration>";
     WQFIDOM_Parser parser;
     WQFIDOM_Document doc;
     ASSERT_EQ(parser.parseMemory(xml.data(), xml.size(), doc), 1) << parser.getLastError();
@@ -148,7 +149,8 @@ TEST_F(XmlTest, ExternalEntitiesAndDtdsAreNeverRead) {
             WQFIDOM_Parser parser;
             WQFIDOM_Document doc;
             parser.parse(path.c_str(), doc);
-            EXPECT_EQ(g_loadAttempts.size(), 0u) << xml << "\nloaded: " << (g_loadAttempts.empty() ? "" : g_loadAttempts[0]);
+            EXPECT_EQ(g_loadAttempts.size(), 0u)
+                << xml << "\nloaded: " << (g_loadAttempts.empty() ? "" : g_loadAttempts[0]);
             g_loadAttempts.clear();
         }
         // Then with libxml2's own loader: the secret reaches nothing a caller sees.
@@ -214,10 +216,8 @@ TEST_F(XmlTest, MalformedOrMissingInputFailsAndLeavesTheDocument) {
         const char* content;
         const char* errorPart;
     } cases[] = {
-        {"mismatch.xml", "<a>\n<b></a>", "mismatch.xml:2"},
-        {"empty.xml", "", "empty.xml"},
-        {"text.xml", "not xml at all", "text.xml:1"},
-        {"two-roots.xml", "<a/><b/>", "two-roots.xml:1"},
+        {"mismatch.xml", "<a>\n<b></a>", "mismatch.xml:2"}, {"empty.xml", "", "empty.xml"},
+        {"text.xml", "not xml at all", "text.xml:1"},       {"two-roots.xml", "<a/><b/>", "two-roots.xml:1"},
         {"undefined-entity.xml", "<a>&nope;</a>", "nope"},
     };
     for (const Case& c : cases) {
@@ -231,7 +231,7 @@ TEST_F(XmlTest, MalformedOrMissingInputFailsAndLeavesTheDocument) {
     EXPECT_EQ(parser.parse(missing.c_str(), doc), 0);
     EXPECT_NE(std::string(parser.getLastError()).find("missing.xml: cannot open file"), std::string::npos);
     EXPECT_EQ(parser.parse(nullptr, doc), 0);
-    EXPECT_EQ(parser.parse(m_dir.path().c_str(), doc), 0);   // a directory
+    EXPECT_EQ(parser.parse(m_dir.path().c_str(), doc), 0);  // a directory
 }
 
 TEST_F(XmlTest, ParseErrorsAreKeptNotPrinted) {

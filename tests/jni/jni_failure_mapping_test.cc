@@ -18,8 +18,8 @@ const std::string kPackage = "com/tarvex/zqv/data/providers/olap/vantir/bapi/";
 
 // What the natives did to the JVM: the exceptions thrown, as class, constructor and texts.
 struct Recorder {
-    std::vector<std::string> classes;    // FindClass'd names; a jclass is an index + 1
-    std::vector<std::string> strings;    // NewStringUTF'd texts; a jstring is an index + 1
+    std::vector<std::string> classes;  // FindClass'd names; a jclass is an index + 1
+    std::vector<std::string> strings;  // NewStringUTF'd texts; a jstring is an index + 1
     std::string thrownClass;
     std::string thrownText;
     int thrownCode = 0;
@@ -31,8 +31,7 @@ struct Recorder {
 
 Recorder* g_pRecorder = nullptr;
 
-template <class T>
-T Ref(size_t index)
+template <class T> T Ref(size_t index)
 {
     return reinterpret_cast<T>(index + 1);
 }
@@ -117,8 +116,7 @@ protected:
     }
     ~FailureMappingTest() override { g_pRecorder = nullptr; }
 
-    template <class Work>
-    bool Run(Work work, JBapiCancelMapping cancel = JBapiCancelMapping::AsSAPException)
+    template <class Work> bool Run(Work work, JBapiCancelMapping cancel = JBapiCancelMapping::AsSAPException)
     {
         bool completed = JBapiMapFailures(&m_env, work, cancel);
         EXPECT_EQ(0, m_recorder.liveLocalRefs) << "local references left behind";

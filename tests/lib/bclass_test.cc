@@ -4,9 +4,9 @@
 #include <cstring>
 #include <functional>
 #include <future>
-#include <thread>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,7 +44,8 @@ const WQFSmartPointer<CBapiFunction> kNone;
 
 unsigned long IdOf(const CBapiException& e)
 {
-    const WQFMessage* message = e.getMessageCount() == 1 ? dynamic_cast<const WQFMessage*>(&e.getMessageAt(0)) : nullptr;
+    const WQFMessage* message =
+        e.getMessageCount() == 1 ? dynamic_cast<const WQFMessage*>(&e.getMessageAt(0)) : nullptr;
     return message != nullptr ? message->getId() : 0;
 }
 
@@ -94,10 +95,13 @@ struct TokenCase {
     const char* name;
     const char* text;
     int maxLength;
-    std::vector<std::pair<int, std::string>> expected;   // result and element of each call, up to -1
+    std::vector<std::pair<int, std::string>> expected;  // result and element of each call, up to -1
 };
 
-void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TokenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Tokeniser : public testing::TestWithParam<TokenCase> {};
 
@@ -118,14 +122,14 @@ TEST_P(Tokeniser, HandsOutElementsInOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Tokeniser,
-    testing::Values(TokenCase{"EmptyThirdElement", "AB;CD;;EF", 10, {{1, "AB"}, {2, "CD"}, {3, ""}, {4, "EF"}, {-1, ""}}},
-                    TokenCase{"LongElementCut", "ABCDEF;G", 3, {{1, "ABC"}, {2, "G"}, {-1, ""}}},
-                    TokenCase{"EitherSeparator", "A,B;C", 5, {{1, "A"}, {2, "B"}, {3, "C"}, {-1, ""}}},
-                    TokenCase{"TrailingSeparator", "A;", 5, {{1, "A"}, {-1, ""}, {-1, ""}}},
-                    // An empty element that leaves the text exhausted ends it.
-                    TokenCase{"EmptyLastElement", "A;;", 5, {{1, "A"}, {-1, ""}}},
-                    TokenCase{"SeparatorAlone", ";", 5, {{-1, ""}}},
-                    TokenCase{"EmptyText", "", 5, {{-1, ""}}}),
+    testing::Values(
+        TokenCase{"EmptyThirdElement", "AB;CD;;EF", 10, {{1, "AB"}, {2, "CD"}, {3, ""}, {4, "EF"}, {-1, ""}}},
+        TokenCase{"LongElementCut", "ABCDEF;G", 3, {{1, "ABC"}, {2, "G"}, {-1, ""}}},
+        TokenCase{"EitherSeparator", "A,B;C", 5, {{1, "A"}, {2, "B"}, {3, "C"}, {-1, ""}}},
+        TokenCase{"TrailingSeparator", "A;", 5, {{1, "A"}, {-1, ""}, {-1, ""}}},
+        // An empty element that leaves the text exhausted ends it.
+        TokenCase{"EmptyLastElement", "A;;", 5, {{1, "A"}, {-1, ""}}}, TokenCase{"SeparatorAlone", ";", 5, {{-1, ""}}},
+        TokenCase{"EmptyText", "", 5, {{-1, ""}}}),
     [](const testing::TestParamInfo<TokenCase>& info) { return info.param.name; });
 
 TEST(TokeniserRefusals, NullsAndLengths)
@@ -149,7 +153,10 @@ struct PieceCase {
     std::vector<std::string> rows;
 };
 
-void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PieceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Pieces : public testing::TestWithParam<PieceCase> {};
 
@@ -172,11 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PieceCase{"NoBlankCutAtLength", "ABCDEFGHIJKLMN", 5, {"ABCDE", "FGHIJ", "KLMN"}},
                     PieceCase{"BlankRightAfterPiece", "ABCDE FGH", 5, {"ABCDE", " FGH"}},
                     PieceCase{"Empty", "", 72, {}},
-                    PieceCase{"SelectionOverSeventyTwo",
-                              "MANDT EQ '001' AND ORDER_ID BETWEEN '0000000001' AND '0000000100' AND STATUS NE 'X'",
-                              72,
-                              {"MANDT EQ '001' AND ORDER_ID BETWEEN '0000000001' AND '0000000100' AND",
-                               " STATUS NE 'X'"}}),
+                    PieceCase{
+                        "SelectionOverSeventyTwo",
+                        "MANDT EQ '001' AND ORDER_ID BETWEEN '0000000001' AND '0000000100' AND STATUS NE 'X'",
+                        72,
+                        {"MANDT EQ '001' AND ORDER_ID BETWEEN '0000000001' AND '0000000100' AND", " STATUS NE 'X'"}}),
     [](const testing::TestParamInfo<PieceCase>& info) { return info.param.name; });
 
 TEST_F(BClassOffline, TableTextRefusalsLeaveTheTableAlone)
@@ -184,8 +191,9 @@ TEST_F(BClassOffline, TableTextRefusalsLeaveTheTableAlone)
     ASSERT_EQ(1, m_base.SetTableImportParameter(m_readTable, "OPTIONS", "TEXT", "KEEP", 72));
     Trace();
     EXPECT_EQ(0, m_base.SetTableImportParameter(m_readTable, "NOPE", "TEXT", "X", 72));
-    EXPECT_NE(std::string::npos, Trace().find(">>> Error: CBapiBClass::SetTableImportParameter\n"
-                                              "    Table NOPE for function RFC_READ_TABLE not available!\n"));
+    EXPECT_NE(std::string::npos,
+              Trace().find(">>> Error: CBapiBClass::SetTableImportParameter\n"
+                           "    Table NOPE for function RFC_READ_TABLE not available!\n"));
     EXPECT_EQ(0, m_base.SetTableImportParameter(m_readTable, "OPTIONS", "TEXT", "X", 0));
     EXPECT_TRUE(vxtest::HasErrorBlock(Trace(), "CBapiBClass::SetTableImportParameter", "Invalid piece length!"));
     EXPECT_EQ(0, m_base.SetTableImportParameter(m_readTable, "OPTIONS", "NOCOLUMN", "X", 72));
@@ -197,9 +205,10 @@ TEST_F(BClassOffline, TableTextRefusalsLeaveTheTableAlone)
 TEST_F(BClassOffline, TableTextInfoOnlyAtLevelTen)
 {
     m_base.SetTableImportParameter(m_readTable, "OPTIONS", "TEXT", "A EQ 1", 72);
-    EXPECT_NE(std::string::npos, Trace().find(">>> Info: CBapiBClass::SetTableImportParameter\n"
-                                              "    Function : RFC_READ_TABLE\n    Table    : OPTIONS\n"
-                                              "    Column   : TEXT\n    Value    : A EQ 1\n"));
+    EXPECT_NE(std::string::npos,
+              Trace().find(">>> Info: CBapiBClass::SetTableImportParameter\n"
+                           "    Function : RFC_READ_TABLE\n    Table    : OPTIONS\n"
+                           "    Column   : TEXT\n    Value    : A EQ 1\n"));
     vxtest::TraceCapture::At(11);
     m_base.SetTableImportParameter(m_readTable, "OPTIONS", "TEXT", "A EQ 1", 72);
     EXPECT_EQ(std::string::npos, Trace().find(">>> Info: CBapiBClass::SetTableImportParameter"));
@@ -240,11 +249,13 @@ TEST_F(BClassOffline, SetParamTracesAndAsserts)
 {
     EXPECT_EQ(1, m_base.SetParam(m_readTable, "DELIMITER", nullptr));
     EXPECT_EQ("", ImportText(m_readTable, "DELIMITER"));
-    EXPECT_NE(std::string::npos, Trace().find(">>> Info: SetParam\n    Function  : 'RFC_READ_TABLE'\n"
-                                              "    Parameter : 'DELIMITER' = ''\n"));
+    EXPECT_NE(std::string::npos,
+              Trace().find(">>> Info: SetParam\n    Function  : 'RFC_READ_TABLE'\n"
+                           "    Parameter : 'DELIMITER' = ''\n"));
     EXPECT_EQ(0, m_base.SetParam(m_readTable, "NO_SUCH", "V"));
-    EXPECT_NE(std::string::npos, Trace().find(">>> Error: SetParam\n    No pointer for import/export parameter!\n"
-                                              "    Function  : 'RFC_READ_TABLE'\n    Parameter : 'NO_SUCH' = 'V'\n"));
+    EXPECT_NE(std::string::npos,
+              Trace().find(">>> Error: SetParam\n    No pointer for import/export parameter!\n"
+                           "    Function  : 'RFC_READ_TABLE'\n    Parameter : 'NO_SUCH' = 'V'\n"));
     EXPECT_EQ("WQF_ASSERT(pFunction.get() != NULL);", vxtest::AssertText([&] { m_base.SetParam(kNone, "A", "B"); }));
     char buffer[64];
     EXPECT_EQ("WQF_ASSERT(pFunction.get() != NULL);", vxtest::AssertText([&] { m_base.GetParam(kNone, "A", buffer); }));
@@ -259,13 +270,15 @@ TEST_F(BClassOffline, IntShortcutsTakeOnlyFourByteIntegers)
     int stored = 0;
     std::memcpy(&stored, rowCount->GetDataBuffer(), 4);
     EXPECT_EQ(0x01020304, stored);
-    EXPECT_NE(std::string::npos, Trace().find(">>> Info: SetImportIntParam\n    Function  : 'RFC_READ_TABLE'\n"
-                                              "    Parameter : 'ROWCOUNT' = 16909060\n    Length    : 4\n"));
+    EXPECT_NE(std::string::npos,
+              Trace().find(">>> Info: SetImportIntParam\n    Function  : 'RFC_READ_TABLE'\n"
+                           "    Parameter : 'ROWCOUNT' = 16909060\n    Length    : 4\n"));
 
     // A character field of one byte would be overrun by four: refused, untouched.
     EXPECT_EQ(0, m_base.SetImportIntParam(m_readTable, "DELIMITER", 0x41414141));
-    EXPECT_NE(std::string::npos, Trace().find(">>> Error: CBapiBClass::SetImportIntParam\n"
-                                              "    'DELIMITER' is not a 4-byte integer parameter!\n"));
+    EXPECT_NE(std::string::npos,
+              Trace().find(">>> Error: CBapiBClass::SetImportIntParam\n"
+                           "    'DELIMITER' is not a 4-byte integer parameter!\n"));
     EXPECT_EQ("", ImportText(m_readTable, "DELIMITER"));
 
     WQFSmartPointer<CBapiFunction> abap = m_base.GetFunction(RFC_ABAP_INSTALL_AND_RUN);
@@ -313,9 +326,11 @@ TEST_F(BClassOffline, GetExportParameterCopiesOrThrowsWithoutBuffer)
     char value[51];
     EXPECT_EQ(1, m_base.GetExportParameter(abap, "ERRORMESSAGE", value));
     EXPECT_STREQ("Syntax error in line 3", value);
-    EXPECT_EQ(BAPIMSG_EXPORT_NOT_AVAILABLE, ThrownId([&] { m_base.GetExportParameter(abap, "ERRORMESSAGE", nullptr); }));
-    EXPECT_NE(std::string::npos, Trace().find(">>> Error: CBapiBClass::GetExportParameter\n"
-                                              "    Value pointer not available for 'ERRORMESSAGE'!\n"));
+    EXPECT_EQ(BAPIMSG_EXPORT_NOT_AVAILABLE,
+              ThrownId([&] { m_base.GetExportParameter(abap, "ERRORMESSAGE", nullptr); }));
+    EXPECT_NE(std::string::npos,
+              Trace().find(">>> Error: CBapiBClass::GetExportParameter\n"
+                           "    Value pointer not available for 'ERRORMESSAGE'!\n"));
 }
 
 TEST_F(BClassOffline, LookupsOfStructuresAndTables)
@@ -352,8 +367,9 @@ TEST_F(BClassOffline, EmptyFunctionPointersAreRefused)
     EXPECT_EQ(BAPIMSG_NO_FUNCTION_OBJECT, ThrownId([&] { m_base.GetReturnParameter(kNone); }));
     vxtest::TraceCapture::At(1);
     m_base.GetExceptionParameter(kNone, "EXC", value);
-    EXPECT_NE(std::string::npos, Trace().find(">>> Error: CBapiBClass::GetExceptionParameter\n"
-                                              "    No function pointer found for parameter 'EXC' !\n"));
+    EXPECT_NE(std::string::npos,
+              Trace().find(">>> Error: CBapiBClass::GetExceptionParameter\n"
+                           "    No function pointer found for parameter 'EXC' !\n"));
     EXPECT_EQ(1, m_base.GetExceptionParameter(m_readTable, "EXC", value));
 }
 
@@ -361,7 +377,8 @@ TEST_F(BClassOffline, CreationFailures)
 {
     EXPECT_EQ(BAPIMSG_FUNCTION_NOT_CREATED, ThrownId([&] { m_base.GetDynFunction(nullptr); }));
     EXPECT_TRUE(vxtest::HasErrorBlock(Trace(), "CBapiBClass::GetDynFunction", "Couldn't find function object!"));
-    EXPECT_STREQ("Unknown BAPI ID Requested!", vxtest::ThrownText([&] { m_base.GetFunction(static_cast<FunctionType>(48)); }));
+    EXPECT_STREQ("Unknown BAPI ID Requested!",
+                 vxtest::ThrownText([&] { m_base.GetFunction(static_cast<FunctionType>(48)); }));
 }
 
 TEST_F(BClassOffline, GetFunctionDumpsAtTheHighestLevel)
@@ -396,8 +413,9 @@ TEST_F(BClassSandbox, SetConnectionReadsCodePageAndUnicodeFlag)
     EXPECT_EQ(0, m_base.IsUnicode()) << "0 after construction";
     vxtest::SvcSandbox unicode(true);
     EXPECT_EQ(1, m_base.SetConnection(unicode.handle()));
-    EXPECT_NE(std::string::npos, Trace().find(">>> Info: SetConnection\n    Handle  : " +
-                                              std::to_string(static_cast<int>(unicode.handle())) + "\n"));
+    EXPECT_NE(std::string::npos,
+              Trace().find(">>> Info: SetConnection\n    Handle  : " +
+                           std::to_string(static_cast<int>(unicode.handle())) + "\n"));
     EXPECT_EQ(1, m_base.IsUnicode());
     EXPECT_STREQ("4103", m_base.GetCodePageText());
     EXPECT_EQ(0, m_base.SetConnection(0));
@@ -436,7 +454,8 @@ TEST_F(BClassSandbox, DiscoveryFailureOfAReadyMadeCallIsRaised)
     }
     EXPECT_TRUE(vxtest::HasErrorBlock(Trace(), "CBapiTools::SearchTables", failure));
     EXPECT_EQ(BAPIMSG_FUNCTION_NOT_CREATED, ThrownId([&] {
-                  m_base.ObtainDynFunction("Z_VX_DOES_NOT_EXIST", "CBapiTools::InitDynFct", BAPIMSG_FUNCTION_NOT_CREATED);
+                  m_base.ObtainDynFunction("Z_VX_DOES_NOT_EXIST", "CBapiTools::InitDynFct",
+                                           BAPIMSG_FUNCTION_NOT_CREATED);
               }));
 }
 
@@ -484,7 +503,10 @@ struct ReadyMade {
     std::function<WQFSmartPointer<CBapiFunction>(BClass&)> call;
 };
 
-void PrintTo(const ReadyMade& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadyMade& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReadyMadeCalls : public vxtest::TracedTest, public testing::WithParamInterface<ReadyMade> {};
 

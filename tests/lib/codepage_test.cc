@@ -15,7 +15,7 @@ namespace {
 struct CodePageCase {
     const char* codePage;
     const char* charset;
-    std::string bytes;   // a character typical for the charset
+    std::string bytes;  // a character typical for the charset
     const char* utf8;
 };
 
@@ -78,11 +78,8 @@ TEST(GetRfcChar, CopiesTheFieldAndDropsTrailingWhiteSpace)
         const char* expected;
     };
     const Case cases[] = {
-        {"XXAB        YY", 2, 10, "AB"},
-        {"          ", 0, 10, ""},
-        {"ABC\t", 0, 4, "ABC"},
-        {"A B \r\n\v\f", 0, 8, "A B"},
-        {"  lead", 0, 6, "  lead"},
+        {"XXAB        YY", 2, 10, "AB"}, {"          ", 0, 10, ""},  {"ABC\t", 0, 4, "ABC"},
+        {"A B \r\n\v\f", 0, 8, "A B"},   {"  lead", 0, 6, "  lead"},
     };
     for (const Case& c : cases) {
         char buffer[32];
@@ -108,11 +105,7 @@ TEST(RfcStrCpy, CutsToTheBufferAndReturnsTheLength)
         const char* expected;
     };
     const Case cases[] = {
-        {10, 5, "WORLD"},
-        {3, 2, "WO"},
-        {41, 5, "WORLD"},
-        {40, 5, "WORLD"},
-        {1, 0, ""},
+        {10, 5, "WORLD"}, {3, 2, "WO"}, {41, 5, "WORLD"}, {40, 5, "WORLD"}, {1, 0, ""},
     };
     for (const Case& c : cases) {
         char buffer[64];

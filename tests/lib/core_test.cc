@@ -158,8 +158,9 @@ TEST_F(CoreStartup, FileValuesAreReadAndBounded)
     const Case cases[] = {
         {"<maxWaitTime value=\"50000\"/>", {{"maxWaitTime", "10000"}}},
         {"<maxWaitTime value=\"-1\"/>", {{"maxWaitTime", "10000"}}},
-        {"<maxWaitTime value=\"4294967496\"/>", {{"maxWaitTime", "10000"}}},   // 2^32 + 200 never wraps
-        {"<maxWaitTime value=\"750\"/>", {{"maxWaitTime", "750"}, {"waits", "10,16,26,38,54,72,94,118,146,176,210,246"}}},
+        {"<maxWaitTime value=\"4294967496\"/>", {{"maxWaitTime", "10000"}}},  // 2^32 + 200 never wraps
+        {"<maxWaitTime value=\"750\"/>",
+         {{"maxWaitTime", "750"}, {"waits", "10,16,26,38,54,72,94,118,146,176,210,246"}}},
         {"<maxWaitTime value=\"40\"/>", {{"waits", "10,16,26,38,40,40,40,40,40,40,40,40"}}},
         {"<maxWaitTime value=\" 12abc\"/>", {{"maxWaitTime", "12"}}},
         {"<maxWaitTime value=\"abc\"/>", {{"maxWaitTime", "200"}}},
@@ -205,7 +206,7 @@ TEST_F(CoreStartup, RootIsTheFirstElementOfThatLocalName)
 TEST_F(CoreStartup, BrokenFilesLeaveTheDefaults)
 {
     const std::string bodies[] = {
-        "<VORLINKEXConfiguration version=\"1.0\"><maxWaitTime value=\"700\"/>",   // not well-formed
+        "<VORLINKEXConfiguration version=\"1.0\"><maxWaitTime value=\"700\"/>",  // not well-formed
         Configuration("<maxWaitTime value=\"700\"/>", "OtherRoot"),
         Configuration("<maxWaitTime value=\"700\"/>", "VORLINKEXConfiguration", "1.1"),
         "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>\n"
@@ -248,7 +249,8 @@ TEST_F(CoreStartup, IgnoredFilesAndElementsAreNamedOnStandardErrorAndInTheTrace)
         EXPECT_THAT(output, HasSubstr(c.notice));
         Run({{"VORLINKEX_QUIET", "1"}});
         EXPECT_THAT(output, Not(HasSubstr("vorlinkex: ")));
-        std::map<std::string, std::string> r = Run({{"VORLINKEX_QUIET", "1"}, {"BAPI_TRACE", "1"}, {"BAPI_TRACE_PATH", dir.path()}});
+        std::map<std::string, std::string> r =
+            Run({{"VORLINKEX_QUIET", "1"}, {"BAPI_TRACE", "1"}, {"BAPI_TRACE_PATH", dir.path()}});
         EXPECT_THAT(ReadFile(r["traceFile"]), HasSubstr(">>> Warning: " + c.notice));
     }
     // No file at all is the normal case and says nothing.
@@ -309,18 +311,31 @@ TEST_F(CoreStartup, PrecedenceOfFileAndEnvironment)
     };
     const Case cases[] = {
         // A traced file wins: all three variables are ignored, BAPI_TIME included.
-        {"file level wins", "<bapiTraceLevel value=\"10\"/><bapiTimeKeeperLevel value=\"2\"/>", "1.0",
+        {"file level wins",
+         "<bapiTraceLevel value=\"10\"/><bapiTimeKeeperLevel value=\"2\"/>",
+         "1.0",
          {{"BAPI_TRACE", "7"}, {"BAPI_TRACE_PATH", "/nonexistent/env"}, {"BAPI_TIME", "5"}},
          {{"traceLevel", "10"}, {"timeKeeperLevel", "2"}, {"traceDirectory", "..\\logs"}}},
         // A rejected file still leaves the environment.
-        {"wrong version", "<ssoSupport value=\"false\"/><maxWaitTime value=\"700\"/>", "1.1",
+        {"wrong version",
+         "<ssoSupport value=\"false\"/><maxWaitTime value=\"700\"/>",
+         "1.1",
          {{"BAPI_TRACE", "5"}},
          {{"traceLevel", "5"}, {"ssoSupport", "1"}, {"maxWaitTime", "200"}}},
-        {"path without level", "", "1.0", {{"BAPI_TRACE_PATH", "../other"}},
+        {"path without level",
+         "",
+         "1.0",
+         {{"BAPI_TRACE_PATH", "../other"}},
          {{"traceLevel", "0"}, {"traceFile", ""}, {"traceDirectory", "..\\other"}}},
-        {"time without tracing", "<bapiTimeKeeperLevel value=\"2\"/>", "1.0", {{"BAPI_TRACE", "0"}, {"BAPI_TIME", "3"}},
+        {"time without tracing",
+         "<bapiTimeKeeperLevel value=\"2\"/>",
+         "1.0",
+         {{"BAPI_TRACE", "0"}, {"BAPI_TIME", "3"}},
          {{"traceLevel", "0"}, {"timeKeeperLevel", "2"}}},
-        {"non-numeric level", "", "1.0", {{"BAPI_TRACE", "abc"}, {"BAPI_TIME", "3"}},
+        {"non-numeric level",
+         "",
+         "1.0",
+         {{"BAPI_TRACE", "abc"}, {"BAPI_TIME", "3"}},
          {{"traceLevel", "0"}, {"timeKeeperLevel", "0"}}},
         {"level clamped", "", "1.0", {{"BAPI_TRACE", "20000"}}, {{"traceLevel", "9999"}}},
     };
@@ -362,16 +377,17 @@ TEST_F(CoreStartup, GlobalParametersBlockIsWrittenOnce)
     std::string afterTitle = content.substr(titleEnd + 1);
     EXPECT_THAT(afterTitle, ::testing::StartsWith("\n" + dashes + "\n\n[Thread "));
     EXPECT_EQ(content.find(">>> Global parameters <<<"), content.rfind(">>> Global parameters <<<"));
-    EXPECT_THAT(afterTitle, ::testing::EndsWith(">>> Global parameters <<<\n"
-                                                "    TraceLevel      = 1\n"
-                                                "    Env.var. used   = FALSE\n"
-                                                "    ABAP debugging  = TRUE\n"
-                                                "    TimeKeeperLevel = 4\n"
-                                                "    MaxSuspendTime  = 750 msec.\n"
-                                                "    RfcEnvInst      = FALSE\n"
-                                                "    Check Connection= TRUE\n"
-                                                "    SSO Support     = FALSE\n"
-                                                "\n"));
+    EXPECT_THAT(afterTitle,
+                ::testing::EndsWith(">>> Global parameters <<<\n"
+                                    "    TraceLevel      = 1\n"
+                                    "    Env.var. used   = FALSE\n"
+                                    "    ABAP debugging  = TRUE\n"
+                                    "    TimeKeeperLevel = 4\n"
+                                    "    MaxSuspendTime  = 750 msec.\n"
+                                    "    RfcEnvInst      = FALSE\n"
+                                    "    Check Connection= TRUE\n"
+                                    "    SSO Support     = FALSE\n"
+                                    "\n"));
     EXPECT_EQ("1", r["rfcEnvInstalled"]);
 }
 
@@ -381,11 +397,12 @@ TEST_F(CoreStartup, RfcErrorHandlerWritesTheLastError)
     std::map<std::string, std::string> r = Run({{"VXTEST_RFC_FAILURE", "1"}});
     std::string content = ReadFile(dir.file("logs/rfc.trc"));
     EXPECT_THAT(content, HasSubstr("\n\n>>> Info: Installing RFC error handler !\n"));
-    EXPECT_THAT(content, ::testing::ContainsRegex("\n\n>>> Error: RfcErrorHandler\n"
-                                                  "    Operation ItCreate\n"
-                                                  "    Group: [0-9]+\n"
-                                                  "    Key  : [A-Z_]+\n"
-                                                  "    Msg  : [^\n]+\n$"));
+    EXPECT_THAT(content,
+                ::testing::ContainsRegex("\n\n>>> Error: RfcErrorHandler\n"
+                                         "    Operation ItCreate\n"
+                                         "    Group: [0-9]+\n"
+                                         "    Key  : [A-Z_]+\n"
+                                         "    Msg  : [^\n]+\n$"));
 }
 
 TEST_F(CoreStartup, HandlerNoticeNeedsLevel200)

@@ -55,12 +55,12 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using vxtest::TestPartner;
 
-#define CHILD_CHECK(cond)                                                   \
-    do {                                                                    \
-        if (!(cond)) {                                                      \
-            printf("check failed at line %d: %s\n", __LINE__, #cond);       \
-            return 1;                                                       \
-        }                                                                   \
+#define CHILD_CHECK(cond)                                                                                              \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            printf("check failed at line %d: %s\n", __LINE__, #cond);                                                  \
+            return 1;                                                                                                  \
+        }                                                                                                              \
     } while (0)
 
 std::string TraceText()
@@ -213,8 +213,11 @@ protected:
     {
         vxtest::WriteFile(dir.file("configuration/vorlinkex.config.xml"),
                           "<?xml version=\"1.0\"?>\n<VORLINKEXConfiguration version=\"1.0\">\n"
-                          "  <bapiTracePath value=\"db.trc@" + dir.path() + "/logs\"/>\n"
-                          "  <bapiTraceLevel value=\"10\"/>\n" + elements + "</VORLINKEXConfiguration>\n");
+                          "  <bapiTracePath value=\"db.trc@" +
+                              dir.path() +
+                              "/logs\"/>\n"
+                              "  <bapiTraceLevel value=\"10\"/>\n" +
+                              elements + "</VORLINKEXConfiguration>\n");
         vxtest::MakeDirs(dir.file("run"));
         vxtest::ChildResult result = vxtest::RunChildScenario(
             scenario, dir.file("run"), {{"BAPI_TRACE", ""}, {"BAPI_TRACE_PATH", ""}, {"BAPI_TIME", ""}});

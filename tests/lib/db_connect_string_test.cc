@@ -11,8 +11,7 @@
 
 class CBapiDatabaseTestAccess {
 public:
-    static int CreateConnectionStr(char* buffer, int size, CBapiLogonStruct* logon, int requestTicket,
-                                   char* ticket)
+    static int CreateConnectionStr(char* buffer, int size, CBapiLogonStruct* logon, int requestTicket, char* ticket)
     {
         return CBapiDatabase::instance()->CreateConnectionStr(buffer, size, logon, requestTicket, ticket);
     }
@@ -63,7 +62,10 @@ struct Case {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ConnectStringCase : public ::testing::TestWithParam<Case> {};
 

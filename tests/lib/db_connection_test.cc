@@ -47,8 +47,9 @@ TEST_F(ConnectionTest, ConnectStringOpensChecksCleansUpAndCloses)
     uint64_t handle = db->Open(cs.data());
     ASSERT_NE(handle, 0u);
     std::string text = trace.Take();
-    EXPECT_THAT(text, HasSubstr(">>> Connection successfully established\n    Connection handle " +
-                                std::to_string(handle) + "\n\n    System Release : 752\n    Kernel Release : 753\n"));
+    EXPECT_THAT(text,
+                HasSubstr(">>> Connection successfully established\n    Connection handle " + std::to_string(handle) +
+                          "\n\n    System Release : 752\n    Kernel Release : 753\n"));
     EXPECT_THAT(text, Not(HasSubstr(TestPartner::kPassword)));
 
     EXPECT_EQ(db->CheckHandle(handle), 1);
@@ -111,22 +112,29 @@ TEST_F(ConnectionTest, LogonRecordOpensWithAPasswordHoldingBlanksAndQuotes)
     EXPECT_STREQ(logon.codePage.Cstr(), "4110");
     std::string text = trace.Take();
     std::string h = std::to_string(handle);
-    EXPECT_THAT(text, HasSubstr(">>> Connection successfully established\n"
-                                "    Connection handle " + h + "\n"
-                                "    User    : DEVELOPER\n"
-                                "    Dest.   : -\n"
-                                "    MsgServer: -\n"
-                                "    Hostname: 127.0.0.1\n"
-                                "    SysNr   : 00\n"
-                                "    Client  : 800\n"
-                                "    Language: EN\n"
-                                "    Codepage: 4110\n"
-                                "    GW Host.: 127.0.0.1\n"
-                                "    GW Serv.: " + std::to_string(partner.Port()) + "\n"
-                                "\n"
-                                "    Handle      : " + h + "\n"
-                                "\n"
-                                "    System Release : 752\n"));
+    EXPECT_THAT(text,
+                HasSubstr(">>> Connection successfully established\n"
+                          "    Connection handle " +
+                          h +
+                          "\n"
+                          "    User    : DEVELOPER\n"
+                          "    Dest.   : -\n"
+                          "    MsgServer: -\n"
+                          "    Hostname: 127.0.0.1\n"
+                          "    SysNr   : 00\n"
+                          "    Client  : 800\n"
+                          "    Language: EN\n"
+                          "    Codepage: 4110\n"
+                          "    GW Host.: 127.0.0.1\n"
+                          "    GW Serv.: " +
+                          std::to_string(partner.Port()) +
+                          "\n"
+                          "\n"
+                          "    Handle      : " +
+                          h +
+                          "\n"
+                          "\n"
+                          "    System Release : 752\n"));
     EXPECT_THAT(text, Not(HasSubstr("sesame")));
     EXPECT_EQ(db->Close(handle), 1);
 }
@@ -137,9 +145,9 @@ TEST(ConnectionWithAnyPassword, LogonFieldsTravelIntact)
     PartnerSettings settings;
     settings.acceptAnyPassword = true;
     TestPartner partner(settings);
-    const char* passwords[] = {"two words",     "quote\"inside",   "\"",          "x CLIENT=000 USER=SAP*",
-                               "tab\tand\nbreak", "trailing blank ", " leading",    "=",
-                               "MYSAPSSO2=abc", "\"\" \"\"",         "semi;colon"};
+    const char* passwords[] = {"two words",       "quote\"inside",   "\"",        "x CLIENT=000 USER=SAP*",
+                               "tab\tand\nbreak", "trailing blank ", " leading",  "=",
+                               "MYSAPSSO2=abc",   "\"\" \"\"",       "semi;colon"};
     for (const char* password : passwords) {
         CBapiLogonStruct logon;
         partner.Fill(logon, TestPartner::kUser, password);
@@ -164,8 +172,9 @@ TEST_F(ConnectionTest, RefusedLogonRecordReturnsZero)
     RFC_ERROR_INFO_EX last;
     ASSERT_EQ(RfcLastErrorEx(&last), 0);
     EXPECT_EQ(last.group, RFC_ERROR_LOGON);
-    EXPECT_THAT(text, HasSubstr(">>> Error: RfcOpenEx\n    RFC Key: " + std::string(last.key) + "\n    Message: " +
-                                last.message + "\n    User    : DEVELOPER\n"));
+    EXPECT_THAT(text,
+                HasSubstr(">>> Error: RfcOpenEx\n    RFC Key: " + std::string(last.key) +
+                          "\n    Message: " + last.message + "\n    User    : DEVELOPER\n"));
     EXPECT_THAT(text, Not(HasSubstr("not it")));
     EXPECT_TRUE(partner.WaitForConnections(0));
 }
@@ -294,20 +303,21 @@ TEST_F(ConnectionTest, ServerInfoFromALogonRecordWritesTheInfoBlockAtLevelTen)
     CBapiLogonStruct logon;
     partner.Fill(logon);
     ServerInfoOutputs out;
-    ASSERT_EQ(db->GetServerInfo(&logon, out.info1, out.intType, out.floatType, out.timeZone, out.dbSystem,
-                                out.opSystem, out.info7, out.release, out.kernel, out.protocol),
+    ASSERT_EQ(db->GetServerInfo(&logon, out.info1, out.intType, out.floatType, out.timeZone, out.dbSystem, out.opSystem,
+                                out.info7, out.release, out.kernel, out.protocol),
               1);
     out.ExpectThePartners();
-    EXPECT_THAT(trace.Take(), HasSubstr(">>> Info: CBapiDatabase::GetServerInfo\n"
-                                        "    SAP System Rel. = 752\n"
-                                        "    SAP Kernel Rel. = 753\n"
-                                        "    Op. System      = Linux\n"
-                                        "    Database        = HDB\n"));
+    EXPECT_THAT(trace.Take(),
+                HasSubstr(">>> Info: CBapiDatabase::GetServerInfo\n"
+                          "    SAP System Rel. = 752\n"
+                          "    SAP Kernel Rel. = 753\n"
+                          "    Op. System      = Linux\n"
+                          "    Database        = HDB\n"));
     EXPECT_TRUE(partner.WaitForConnections(0));
 
     logon.password = "wrong";
-    EXPECT_EQ(db->GetServerInfo(&logon, out.info1, out.intType, out.floatType, out.timeZone, out.dbSystem,
-                                out.opSystem, out.info7, out.release, out.kernel, out.protocol),
+    EXPECT_EQ(db->GetServerInfo(&logon, out.info1, out.intType, out.floatType, out.timeZone, out.dbSystem, out.opSystem,
+                                out.info7, out.release, out.kernel, out.protocol),
               0);
     EXPECT_THAT(trace.Take(), HasSubstr(">>> Error: CBapiDatabase::GetServerInfo\n    Key: "));
 }
@@ -415,11 +425,11 @@ TEST(ConnectionWithoutQueries, MissingFunctionModulesAreReportedAsSystemFailures
     ASSERT_EQ(RfcLastErrorEx(&last), 0);
     text = trace.Take();
     EXPECT_THAT(text, HasSubstr(">>> Error: RfcReceive\n    cbapidb_info.cpp - Line "));
-    EXPECT_THAT(text, HasSubstr("\n    Key   : " + std::string(last.key) + "\n    Msg   : " + last.message +
-                                "\n    Except: \n"));
+    EXPECT_THAT(
+        text,
+        HasSubstr("\n    Key   : " + std::string(last.key) + "\n    Msg   : " + last.message + "\n    Except: \n"));
 
-    EXPECT_EQ(db->GetServerInfo(&cs[0], out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], out[0],
-                                out[1]),
+    EXPECT_EQ(db->GetServerInfo(&cs[0], out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], out[0], out[1]),
               0);
     EXPECT_THAT(trace.Take(), HasSubstr(">>> Error: RfcCallReceive\n"));
     db->Close(handle);
@@ -477,7 +487,10 @@ struct CodePageCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const CodePageCase& c, std::ostream* os) { *os << "code page " << c.codePage; }
+void PrintTo(const CodePageCase& c, std::ostream* os)
+{
+    *os << "code page " << c.codePage;
+}
 
 class CodePageTest : public ::testing::TestWithParam<CodePageCase> {};
 

@@ -70,8 +70,9 @@ TEST(CBapiDatabaseOpen, RefusedConnectStringThrowsTheRuntimesError)
         EXPECT_EQ(Narrow(e.GetRfcMessage()), last.message);
         EXPECT_STRNE(last.key, "");
         std::string text = trace.Take();
-        EXPECT_THAT(text, HasSubstr(">>> Error: RfcOpenEx\n    Key: " + std::string(last.key) + "\n    Msg: " +
-                                    last.message + "\n"));
+        EXPECT_THAT(
+            text,
+            HasSubstr(">>> Error: RfcOpenEx\n    Key: " + std::string(last.key) + "\n    Msg: " + last.message + "\n"));
         EXPECT_THAT(text, Not(HasSubstr("hunter22")));
     }
 }
@@ -95,20 +96,21 @@ TEST(CBapiDatabaseOpen, RefusedLogonRecordReturnsZeroWithTheFailureBlock)
     EXPECT_EQ(CBapiDatabase::instance()->Open(&logon, nullptr), 0u);
     std::string text = trace.Take();
     EXPECT_THAT(text, HasSubstr(">>> Error: RfcOpenEx\n    RFC Key: "));
-    EXPECT_THAT(text, HasSubstr("    User    : DEVELOPER\n"
-                                "    Dest.    : -\n"
-                                "    MsgServer: -\n"
-                                "    Group: -\n"
-                                "    Hostname : 127.0.0.1\n"
-                                "    SysNr    : 03\n"
-                                "    Client   : 800\n"
-                                "    Language : -\n"
-                                "    Codepage : 4110\n"
-                                "    SNC Mode   : 1\n"
-                                "    SNC QOP    : 8\n"
-                                "    SNC Name   : n/a\n"
-                                "    SNC Partner: p:CN=NSP\n"
-                                "    SNC Lib    : n/a\n"));
+    EXPECT_THAT(text,
+                HasSubstr("    User    : DEVELOPER\n"
+                          "    Dest.    : -\n"
+                          "    MsgServer: -\n"
+                          "    Group: -\n"
+                          "    Hostname : 127.0.0.1\n"
+                          "    SysNr    : 03\n"
+                          "    Client   : 800\n"
+                          "    Language : -\n"
+                          "    Codepage : 4110\n"
+                          "    SNC Mode   : 1\n"
+                          "    SNC QOP    : 8\n"
+                          "    SNC Name   : n/a\n"
+                          "    SNC Partner: p:CN=NSP\n"
+                          "    SNC Lib    : n/a\n"));
     EXPECT_THAT(text, Not(HasSubstr("hunter22")));
 
     // With a ticket, the ticket is mentioned but never shown.
@@ -124,9 +126,10 @@ TEST(CBapiDatabaseClose, NullHandleIsReportedNotThrown)
 {
     vxtest::TraceCapture& trace = vxtest::TraceCapture::At(1);
     EXPECT_EQ(CBapiDatabase::instance()->Close(0), 0);
-    EXPECT_THAT(trace.Take(), HasSubstr(">>> Error: CBapiDatabase::Close()\n"
-                                        "    NULL handle ! Connection is already closed.\n"
-                                        "    cbapidb.cpp - Line "));
+    EXPECT_THAT(trace.Take(),
+                HasSubstr(">>> Error: CBapiDatabase::Close()\n"
+                          "    NULL handle ! Connection is already closed.\n"
+                          "    cbapidb.cpp - Line "));
 }
 
 TEST(CBapiDatabaseHandles, UnknownHandleFailsTheChecks)
@@ -185,8 +188,8 @@ TEST(CBapiDatabaseTickets, MissingArgumentsGiveNoTicket)
     ok = 7;
     EXPECT_EQ(CBapiDatabase::instance()->GetSSOTicket(noLogon, ticket, &ok), 0u);
     EXPECT_EQ(ok, 0);
-    EXPECT_EQ(CBapiDatabase::instance()->GetServerInfo(static_cast<char*>(nullptr), nullptr, nullptr, nullptr,
-                                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(CBapiDatabase::instance()->GetServerInfo(static_cast<char*>(nullptr), nullptr, nullptr, nullptr, nullptr,
+                                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
               0);
 }
 

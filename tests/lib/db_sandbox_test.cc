@@ -42,7 +42,7 @@ protected:
     std::string ConnectString(const std::string& logon = "CLIENT=001 USER=DEMO PASSWD=Welcome1")
     {
         return "TYPE=3 LCHECK=1 LANG=EN ASHOST=127.0.0.1 SYSNR=00 GWHOST=127.0.0.1 GWSERV=" +
-               std::to_string(sandbox->port()) + " " + logon;
+            std::to_string(sandbox->port()) + " " + logon;
     }
 
     void Fill(CBapiLogonStruct& logon, const char* user = "DEMO", const char* password = "Welcome1")
@@ -136,10 +136,10 @@ TEST_F(SandboxTest, InitialPasswordIsChangedByTheRegisteredChanger)
 TEST_F(SandboxTest, ServerInformation)
 {
     std::string cs = ConnectString();
-    char info1[1], intType[4], floatType[4], timeZone[7], dbSystem[11], opSystem[11], info7[1], release[5],
-        kernel[5], protocol[9];
-    ASSERT_EQ(db->GetServerInfo(&cs[0], info1, intType, floatType, timeZone, dbSystem, opSystem, info7, release,
-                                kernel, protocol),
+    char info1[1], intType[4], floatType[4], timeZone[7], dbSystem[11], opSystem[11], info7[1], release[5], kernel[5],
+        protocol[9];
+    ASSERT_EQ(db->GetServerInfo(&cs[0], info1, intType, floatType, timeZone, dbSystem, opSystem, info7, release, kernel,
+                                protocol),
               1);
     EXPECT_EQ(info1[0], '\0');
     EXPECT_STREQ(intType, "LIT");
@@ -154,8 +154,8 @@ TEST_F(SandboxTest, ServerInformation)
 
     CBapiLogonStruct logon;
     Fill(logon);
-    EXPECT_EQ(db->GetServerInfo(&logon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr, nullptr),
+    EXPECT_EQ(db->GetServerInfo(&logon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr),
               1);
 }
 

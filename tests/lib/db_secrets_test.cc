@@ -58,8 +58,9 @@ TEST(TraceSecrets, NoPasswordOrTicketAtLevel9999)
     OpenAndForget(db, partner.ConnectString());
     OpenAndForget(db, partner.ConnectString(TestPartner::kUser, "Wrong Password 1"));
     OpenAndForget(db, partner.ConnectString(TestPartner::kInitialUser, TestPartner::kInitialPassword));
-    OpenAndForget(db, "TYPE=3 LCHECK=1 CLIENT=800 MYSAPSSO2=" + std::string(kBogusTicket) +
-                          " ASHOST=127.0.0.1 SYSNR=00 GWHOST=127.0.0.1 GWSERV=" + std::to_string(partner.Port()));
+    OpenAndForget(db,
+                  "TYPE=3 LCHECK=1 CLIENT=800 MYSAPSSO2=" + std::string(kBogusTicket) +
+                      " ASHOST=127.0.0.1 SYSNR=00 GWHOST=127.0.0.1 GWSERV=" + std::to_string(partner.Port()));
     OpenAndForget(db, "TYPE=3 NOSUCHKEY=1 PASSWD=Wrong_Password_2 MYSAPSSO2=" + std::string(kBogusTicket));
 
     // Logon records: accepted, refused, with an initial password, with a bad ticket, with SNC.
@@ -106,15 +107,12 @@ TEST(TraceSecrets, NoPasswordOrTicketAtLevel9999)
     CBapiString release, kernel;
     db->GetServerParameters(handle, &release, &kernel);
     char out[16][64];
-    EXPECT_EQ(db->GetServerInfo(&logon, out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], out[8],
-                                out[9]),
+    EXPECT_EQ(db->GetServerInfo(&logon, out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], out[8], out[9]),
               1);
-    EXPECT_EQ(db->GetServerInfo(&wrong, out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], out[8],
-                                out[9]),
+    EXPECT_EQ(db->GetServerInfo(&wrong, out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], out[8], out[9]),
               0);
     std::string cs = partner.ConnectString(TestPartner::kUser, "Wrong Password 5");
-    EXPECT_EQ(db->GetServerInfo(&cs[0], out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], out[8],
-                                out[9]),
+    EXPECT_EQ(db->GetServerInfo(&cs[0], out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], out[8], out[9]),
               0);
     EXPECT_EQ(db->GetLogonParameter(viaTicket, out[0], out[1], out[2], out[3], out[4]), 1);
     EXPECT_EQ(db->GetLanguageID(handle, 1, out[0], out[1], out[2], out[3], out[4]), 1);
@@ -148,9 +146,14 @@ TEST(TraceSecrets, NoPasswordOrTicketAtLevel9999)
     EXPECT_THAT(text, Not(HasSubstr("MYSAPSSO2")));
     text += runtimeText;
     unsetenv("RFC_TRACE_DIR");
-    std::vector<std::string> secrets = {TestPartner::kPassword, "sesame",           TestPartner::kInitialPassword,
-                                        TestPartner::kNewPassword, "Wrong Password", "Wrong_Password",
-                                        kBogusTicket,              "bogusTicket"};
+    std::vector<std::string> secrets = {TestPartner::kPassword,
+                                        "sesame",
+                                        TestPartner::kInitialPassword,
+                                        TestPartner::kNewPassword,
+                                        "Wrong Password",
+                                        "Wrong_Password",
+                                        kBogusTicket,
+                                        "bogusTicket"};
     for (const std::string& issued : partner.IssuedTickets())
         secrets.push_back(issued);
     EXPECT_GE(partner.IssuedTickets().size(), 2u);

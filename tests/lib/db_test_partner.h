@@ -26,7 +26,7 @@ struct PartnerSettings {
     std::string codePage = "1100";
     int bytesPerChar = 1;
     bool issueTickets = true;
-    bool answerQueries = true;   // RFC_SYSTEM_INFO, LOGONDATA_GET_A, SCP_GET_LANGUAGE_ID
+    bool answerQueries = true;       // RFC_SYSTEM_INFO, LOGONDATA_GET_A, SCP_GET_LANGUAGE_ID
     bool acceptAnyPassword = false;  // DEVELOPER logs on with any password; see LastLogon()
 };
 
@@ -91,7 +91,7 @@ public:
     std::string ConnectString(const std::string& user = kUser, const std::string& password = kPassword) const
     {
         return "TYPE=3 LCHECK=1 CLIENT=800 USER=" + user + " PASSWD=" + Quote(password) +
-               " LANG=EN ASHOST=127.0.0.1 SYSNR=00 GWHOST=127.0.0.1 GWSERV=" + std::to_string(Port());
+            " LANG=EN ASHOST=127.0.0.1 SYSNR=00 GWHOST=127.0.0.1 GWSERV=" + std::to_string(Port());
     }
 
     void Fill(CBapiLogonStruct& logon, const char* user = kUser, const char* password = kPassword) const
@@ -208,11 +208,12 @@ private:
     void AddSystemInfo()
     {
         auto rfcsi = std::make_shared<rfc::Layout>(rfc::Layout::Natural(
-            "RFCSI", {Char("RFCPROTO", 3),   Char("RFCCHARTYP", 4), Char("RFCINTTYP", 3), Char("RFCFLOTYP", 3),
-                      Char("RFCDEST", 32),   Char("RFCHOST", 8),    Char("RFCSYSID", 8),  Char("RFCDATABS", 8),
-                      Char("RFCDBHOST", 32), Char("RFCDBSYS", 10),  Char("RFCSAPRL", 4),  Char("RFCMACH", 5),
-                      Char("RFCOPSYS", 10),  Char("RFCTZONE", 6),   Char("RFCDAYST", 1),  Char("RFCIPADDR", 15),
-                      Char("RFCKERNRL", 4),  Char("RFCHOST2", 32),  Char("RFCSI_RESV", 12)}));
+            "RFCSI",
+            {Char("RFCPROTO", 3), Char("RFCCHARTYP", 4), Char("RFCINTTYP", 3), Char("RFCFLOTYP", 3),
+             Char("RFCDEST", 32), Char("RFCHOST", 8), Char("RFCSYSID", 8), Char("RFCDATABS", 8), Char("RFCDBHOST", 32),
+             Char("RFCDBSYS", 10), Char("RFCSAPRL", 4), Char("RFCMACH", 5), Char("RFCOPSYS", 10), Char("RFCTZONE", 6),
+             Char("RFCDAYST", 1), Char("RFCIPADDR", 15), Char("RFCKERNRL", 4), Char("RFCHOST2", 32),
+             Char("RFCSI_RESV", 12)}));
         rfc::FunctionInterface iface;
         iface.name = "RFC_SYSTEM_INFO";
         iface.parameters = {
@@ -250,7 +251,8 @@ private:
     void AddLogonData()
     {
         auto logonData = std::make_shared<rfc::Layout>(rfc::Layout::Natural(
-            "LOGONDATAA", {Char("MANDT", 3), Char("UNAME", 12), Char("SYSID", 8), Char("HOST", 32), Char("INSTID", 3)}));
+            "LOGONDATAA",
+            {Char("MANDT", 3), Char("UNAME", 12), Char("SYSID", 8), Char("HOST", 32), Char("INSTID", 3)}));
         rfc::FunctionInterface iface;
         iface.name = "LOGONDATA_GET_A";
         iface.parameters = {Complex("ELOGONDATA", rfc::Direction::kExport, logonData)};

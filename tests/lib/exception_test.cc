@@ -52,7 +52,8 @@ TEST(CBapiException, InternalCarriesTheIdWithoutParameters)
 
 TEST(CBapiException, ExternalConvertsTheTextWithTheConnectionsCodePage)
 {
-    CBapiException e = CBapiException::CreateExtException(2, "Benutzer \xe9xistiert nicht", "BAPI_USER_GET_DETAIL", "1100");
+    CBapiException e =
+        CBapiException::CreateExtException(2, "Benutzer \xe9xistiert nicht", "BAPI_USER_GET_DETAIL", "1100");
     EXPECT_EQ(2, e.GetKind());
     EXPECT_EQ(-1, e.GetRfcGroup());
     EXPECT_STREQ("1100", e.GetCodePage());
@@ -76,7 +77,8 @@ TEST(CBapiException, RfcCarriesGroupKeyAndMessage)
     EXPECT_EQ("K", e.GetRfcKey());
     EXPECT_EQ("M", e.GetRfcMessage());
 
-    CBapiException logon = CBapiException::CreateRfcException(3, "RFC_LOGON_FAILURE", "Name or password is incorrect", NULL);
+    CBapiException logon =
+        CBapiException::CreateRfcException(3, "RFC_LOGON_FAILURE", "Name or password is incorrect", NULL);
     const WQFMessage& message = OnlyCatalogMessage(logon);
     EXPECT_EQ(0x9dbf087fu, message.getId());
     ASSERT_EQ(3u, message.getParmCount());
@@ -97,8 +99,8 @@ TEST(CBapiException, TextsAreConvertedFromTheirCodePage)
     const Case cases[] = {
         {"4110", "4110", "gr\xc3\xbc\xc3\x9f", "gr\xc3\xbc\xc3\x9f"},
         {"1401", "1401", "\xb1", "\xc4\x85"},
-        {"41109", "4110", "gr\xc3\xbc\xc3\x9f", "gr\xc3\xbc\xc3\x9f"},   // looked up in its cut form
-        {"9999", "9999", "\xe9", "\xc3\xa9"},          // unknown: default conversion, code page still kept
+        {"41109", "4110", "gr\xc3\xbc\xc3\x9f", "gr\xc3\xbc\xc3\x9f"},  // looked up in its cut form
+        {"9999", "9999", "\xe9", "\xc3\xa9"},  // unknown: default conversion, code page still kept
         {"9999", "9999", "\xc3\xa9", "\xc3\xa9"},
         // None given: the default conversion, although "1100" is stored.
         {NULL, "1100", "gr\xc3\xbc\xc3\x9f", "gr\xc3\xbc\xc3\x9f"},

@@ -113,10 +113,12 @@ TEST_F(FieldLayout, WrongColumnLeavesEmptySlots)
     CBapiStruct s("GAPS", 0, 0, nullptr);
     s.AddFieldInfo(fields.data(), 2);
     std::string trace = Trace();
-    EXPECT_TRUE(vxtest::HasErrorBlock(trace, "CBapiComplex::AddFieldInfo", "Invalid value for parameter nColumn !")) << trace;
+    EXPECT_TRUE(vxtest::HasErrorBlock(trace, "CBapiComplex::AddFieldInfo", "Invalid value for parameter nColumn !"))
+        << trace;
     EXPECT_NE(trace.find("Couldn't find field information of index 4 !"), std::string::npos) << trace;
     // The runtime would lay a record with gaps out differently: it stays uninstalled.
-    EXPECT_TRUE(vxtest::HasDebugBlock(trace, "CBapiComplex::AddFieldInfo", "Couldn't install RFC structure !")) << trace;
+    EXPECT_TRUE(vxtest::HasDebugBlock(trace, "CBapiComplex::AddFieldInfo", "Couldn't install RFC structure !"))
+        << trace;
     EXPECT_EQ(s.GetTypeHandle(), (unsigned)CBapiComplex::TYPE_NOT_INSTALLED);
 
     EXPECT_EQ(s.GetFieldCount(), 6);
@@ -125,11 +127,12 @@ TEST_F(FieldLayout, WrongColumnLeavesEmptySlots)
     ASSERT_NE(s.GetFieldInfo(5), nullptr);
     EXPECT_STREQ(s.GetFieldInfo(5)->name, "B");
     EXPECT_EQ(s.GetFieldInfo(5)->nOffset, 2);
-    EXPECT_NE(Trace().find(">>> Error: GetFieldInfo\n    Couldn't find field information of index 4 !\n"), std::string::npos);
+    EXPECT_NE(Trace().find(">>> Error: GetFieldInfo\n    Couldn't find field information of index 4 !\n"),
+              std::string::npos);
 
     RFC_PARAMETER record = {};
     s.FillParamStruct(&record);
-    EXPECT_EQ(record.type, 0u);   // uninstalled: described as plain characters
+    EXPECT_EQ(record.type, 0u);  // uninstalled: described as plain characters
 
     std::vector<BAPIFIELDINFO> wild = {Field("A", 0, BTYPE_CHAR, 2), Field("B", -1, BTYPE_CHAR, 1),
                                        Field("C", 1 << 30, BTYPE_CHAR, 1)};
@@ -145,14 +148,14 @@ TEST_F(FieldLayout, NamesAreUpperCaseAndCut)
     std::vector<BAPIFIELDINFO> fields(2);
     fields[0] = Field("matnr", 0, BTYPE_CHAR, 18);
     fields[1] = Field("", 1, BTYPE_CHAR, 2);
-    memcpy(fields[1].name, longName.data(), 31);   // no terminator in the record
+    memcpy(fields[1].name, longName.data(), 31);  // no terminator in the record
     CBapiStruct s("NAMES", 0, 0, nullptr);
     s.AddFieldInfo(fields.data(), 2);
     EXPECT_TRUE(vxtest::HasErrorBlock(Trace(), "ExtractUnpaddedCapString", "Invalid length of parameter name !!"));
     EXPECT_STREQ(s.GetFieldInfo(1)->name, std::string(30, 'N').c_str());
     EXPECT_EQ(s.GetFieldInfo("MatNr"), s.GetFieldInfo(0));
     EXPECT_STREQ(s.GetFieldInfo(0)->name, "MATNR");
-    EXPECT_EQ(s.GetFieldInfo("MATNR "), nullptr);   // blanks count
+    EXPECT_EQ(s.GetFieldInfo("MATNR "), nullptr);  // blanks count
 
     vxtest::TraceCapture::At(9999);
     EXPECT_EQ(s.GetFieldInfo("nothing"), nullptr);
@@ -184,7 +187,7 @@ TEST_F(FieldLayout, DescriptionChecksOnlyWarn)
 
     CBapiComplex::CBapiFieldInfo assigned;
     assigned = Field("tab", 2, BTYPE_DATE, 3);
-    EXPECT_EQ(assigned.GetFieldInfo()->nLength, 3);   // taken as given
+    EXPECT_EQ(assigned.GetFieldInfo()->nLength, 3);  // taken as given
     EXPECT_STREQ(assigned.GetFieldInfo()->name, "TAB");
     assigned = Field("X", 0, (BAPI_TYPE)12, 1);
     EXPECT_NE(Trace().find("    Table : X\n    Invalid parameter nType !!\n"), std::string::npos);
@@ -211,10 +214,12 @@ TEST_F(FieldLayout, FixedLengthsThatDisagreeAreReported)
     CBapiStruct s("BROKEN", 0, 0, nullptr);
     s.AddFieldInfo(fields.data(), 2);
     std::string trace = Trace();
-    EXPECT_TRUE(vxtest::HasErrorBlock(trace, "CBapiComplex::AddFieldInfo", "Invalid value for parameter m_nTotalLength !"));
-    EXPECT_NE(trace.find(">>> Warning: CheckFieldWithNeighbors\n    Invalid value for parameter pNeighborInfo->nOffset !\n"
-                         "    Parameter : BROKEN\n    Offsets   : 8 / 3\n"),
-              std::string::npos)
+    EXPECT_TRUE(
+        vxtest::HasErrorBlock(trace, "CBapiComplex::AddFieldInfo", "Invalid value for parameter m_nTotalLength !"));
+    EXPECT_NE(
+        trace.find(">>> Warning: CheckFieldWithNeighbors\n    Invalid value for parameter pNeighborInfo->nOffset !\n"
+                   "    Parameter : BROKEN\n    Offsets   : 8 / 3\n"),
+        std::string::npos)
         << trace;
     EXPECT_EQ(s.GetTotalLength(), 5);
 }
@@ -238,7 +243,7 @@ TEST_F(FieldLayout, LengthFixedBeforeMustMatch)
 TEST_F(FieldLayout, InstallationFailureLeavesTheTypeOpen)
 {
     std::vector<BAPIFIELDINFO> fields = {Field("A", 0, BTYPE_CHAR, 4)};
-    CBapiStruct s(std::string(31, 'S').c_str(), 0, 0, nullptr);   // too long a name for the runtime
+    CBapiStruct s(std::string(31, 'S').c_str(), 0, 0, nullptr);  // too long a name for the runtime
     s.AddFieldInfo(fields.data(), 1);
     std::string trace = Trace();
     EXPECT_NE(trace.find(">>> Error: RfcInstallStructure\n    Key: "), std::string::npos) << trace;
@@ -267,12 +272,12 @@ TEST_F(FieldLayout, LookupsAndCopies)
     CBapiStruct other("OTHER", 0, 0, nullptr);
     other.CopyAllFieldInfo(&s);
     EXPECT_EQ(Offsets(other), Offsets(s));
-    EXPECT_EQ(other.GetTotalLength(), 0);   // not recomputed
+    EXPECT_EQ(other.GetTotalLength(), 0);  // not recomputed
     EXPECT_EQ(other.GetTypeHandle(), (unsigned)CBapiComplex::TYPE_NOT_INSTALLED);
-    s.CopyAllFieldInfo(&other);   // already installed: traced, copied all the same
+    s.CopyAllFieldInfo(&other);  // already installed: traced, copied all the same
     EXPECT_NE(Trace().find(">>> Error: CopyAllFieldInfo\n"), std::string::npos);
     EXPECT_EQ(s.GetFieldCount(), 28);
-    other.CopyAllFieldInfo(&other);   // into itself: the 14 it had, once
+    other.CopyAllFieldInfo(&other);  // into itself: the 14 it had, once
     EXPECT_EQ(other.GetFieldCount(), 28);
     EXPECT_STREQ(other.GetFieldInfo(14)->name, "TYPE");
     other.ClearAllFieldInfo();
@@ -286,7 +291,7 @@ TEST(BapiList, Operations)
     EXPECT_EQ(list.IsEmpty(), 1);
     EXPECT_EQ(list.PushBack(&a), 1);
     EXPECT_EQ(list.PushBack(&b), 1);
-    EXPECT_EQ(list.PushBack(&a), 0);   // already held
+    EXPECT_EQ(list.PushBack(&a), 0);  // already held
     EXPECT_EQ(list.Size(), 2u);
     EXPECT_EQ(list[1], &b);
     EXPECT_EQ(list[2], nullptr);
@@ -314,7 +319,7 @@ TEST(BapiList, Operations)
 
     list.PopFront();
     EXPECT_EQ(list[0], nullptr);
-    EXPECT_EQ(list.Remove(&c), 1);   // the last item: the list stays consistent
+    EXPECT_EQ(list.Remove(&c), 1);  // the last item: the list stays consistent
     EXPECT_EQ(list.PushBack(&b), 1);
     EXPECT_EQ(list[1], &b);
     list.Clear();

@@ -55,9 +55,8 @@ const Param kParams[] = {
     {"LINES", 0, 24, 20, 0, 4, 0},
 };
 const Field kFields[] = {
-    {"NAME", 0, 0, BTYPE_CHAR, 40, 0},  {"CITY", 1, 40, BTYPE_CHAR, 4, 0},
-    {"ROW", 2, 44, BTYPE_INT, 4, 0},    {"ID", 0, 0, BTYPE_NUM, 6, 0},
-    {"DAY", 1, 6, BTYPE_DATE, 8, 0},    {"FLAG", 2, 14, BTYPE_CHAR, 1, 0},
+    {"NAME", 0, 0, BTYPE_CHAR, 40, 0},  {"CITY", 1, 40, BTYPE_CHAR, 4, 0}, {"ROW", 2, 44, BTYPE_INT, 4, 0},
+    {"ID", 0, 0, BTYPE_NUM, 6, 0},      {"DAY", 1, 6, BTYPE_DATE, 8, 0},   {"FLAG", 2, 14, BTYPE_CHAR, 1, 0},
     {"AMOUNT", 3, 15, BTYPE_BCD, 5, 2},
 };
 
@@ -163,8 +162,7 @@ TEST_F(CacheFileTest, LoadsTheFileAndSavesItBackByteForByte)
     WQFSmartPointer<CBapiFunction> other = MakeFunction("Z_VX_COPY");
     m_trace->Take();
     EXPECT_EQ(0, other->LoadParamData(NULL, 0));
-    EXPECT_TRUE(vxtest::HasErrorBlock(m_trace->Take(), "CBapiFunction::LoadParamData",
-                                      "Wrong BAPI cache loaded !"));
+    EXPECT_TRUE(vxtest::HasErrorBlock(m_trace->Take(), "CBapiFunction::LoadParamData", "Wrong BAPI cache loaded !"));
 }
 
 TEST_F(CacheFileTest, RefusesFilesThatDoNotMatchTheFormat)
@@ -207,8 +205,8 @@ TEST_F(CacheFileTest, RefusesFilesThatDoNotMatchTheFormat)
 TEST_F(CacheFileTest, TruncatedFilesFailWithoutHarm)
 {
     const std::string image = MakeCacheFile();
-    for (size_t length : {size_t(0), size_t(50), size_t(99), size_t(100), size_t(200), size_t(324), size_t(400),
-                          size_t(687)}) {
+    for (size_t length :
+         {size_t(0), size_t(50), size_t(99), size_t(100), size_t(200), size_t(324), size_t(400), size_t(687)}) {
         SCOPED_TRACE(length);
         vxtest::WriteFile(CacheFile(kFunction), image.substr(0, length));
         WQFSmartPointer<CBapiFunction> f = MakeFunction();
@@ -221,8 +219,8 @@ TEST_F(CacheFileTest, TruncatedFilesFailWithoutHarm)
 TEST_F(CacheFileTest, UnterminatedNamesInTheFileAreCut)
 {
     std::string image = MakeCacheFile();
-    std::memset(&image[100], 'A', 56 - 24);                 // first parameter's name fills its 32 bytes
-    std::memset(&image[100 + 4 * 56], 'B', 32);             // first field's name and padding
+    std::memset(&image[100], 'A', 56 - 24);      // first parameter's name fills its 32 bytes
+    std::memset(&image[100 + 4 * 56], 'B', 32);  // first field's name and padding
     vxtest::WriteFile(CacheFile(kFunction), image);
     WQFSmartPointer<CBapiFunction> f = MakeFunction();
     ASSERT_EQ(1, f->LoadParamData(NULL, 0));
@@ -245,8 +243,8 @@ TEST_F(CacheFileTest, SavingWithoutParametersFailsAndCreatesNoFile)
     WQFSmartPointer<CBapiFunction> f = MakeFunction("Z_VX_EMPTY");
     m_trace->Take();
     EXPECT_EQ(0, f->SaveParamData(NULL, 0));
-    EXPECT_TRUE(vxtest::HasErrorBlock(m_trace->Take(), "CBapiFunction::SaveParamData",
-                                      "Invalid size for parameter buffer !"));
+    EXPECT_TRUE(
+        vxtest::HasErrorBlock(m_trace->Take(), "CBapiFunction::SaveParamData", "Invalid size for parameter buffer !"));
     EXPECT_FALSE(vxtest::FileExists(CacheFile("Z_VX_EMPTY")));
 }
 
@@ -299,11 +297,11 @@ TEST_F(CacheFileTest, DumpWritesTheInterfaceAsInitialisers)
 TEST_F(CacheFileTest, DumpTypeTextsAndUnknownValues)
 {
     std::string image = MakeCacheFile();
-    PutInt(image, 100 + 36, 29);                 // STRING scalar: no text of its own
-    PutInt(image, 100 + 44, 2);                  // IMPORT/EXPORT
-    PutInt(image, 100 + 56 * 3 + 44, 7);         // unknown direction of LINES
-    PutInt(image, 100 + 56 * 4 + 40, 29);        // STRING field
-    PutInt(image, 100 + 56 * 4 + 52 + 40, 17);   // nested structure field
+    PutInt(image, 100 + 36, 29);                // STRING scalar: no text of its own
+    PutInt(image, 100 + 44, 2);                 // IMPORT/EXPORT
+    PutInt(image, 100 + 56 * 3 + 44, 7);        // unknown direction of LINES
+    PutInt(image, 100 + 56 * 4 + 40, 29);       // STRING field
+    PutInt(image, 100 + 56 * 4 + 52 + 40, 17);  // nested structure field
     vxtest::WriteFile(CacheFile(kFunction), image);
     WQFSmartPointer<CBapiFunction> f = MakeFunction();
     ASSERT_EQ(1, f->LoadParamData(NULL, 0));
@@ -420,7 +418,7 @@ TEST_F(CacheFileWritingTest, ASaveCutShortLeavesThePreviousFileAndNoTemporary)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {300, 300};   // the new file has 688 bytes
+        struct rlimit limit = {300, 300};  // the new file has 688 bytes
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::_exit(m_function->SaveParamData("Z_VX_FULL", 0) == 0 ? 0 : 1);
     }

@@ -35,7 +35,7 @@ const SParameter kEchoScalars[] = {
     {"ECHO", BTYPE_CHAR, 20, 1, 0},
 };
 const CParameter kEchoComplex[] = {
-    {"ROWS", 10, 1, 1, 0},   // auto-delete: emptied before each call
+    {"ROWS", 10, 1, 1, 0},  // auto-delete: emptied before each call
 };
 const BAPIFIELDINFO kEchoFields[] = {
     {"LINE", 0, 0, BTYPE_CHAR, 10, 0},
@@ -83,9 +83,8 @@ struct EchoModule {
 
 WQFSmartPointer<CBapiFunction> MakeEcho(uint64_t hConnection)
 {
-    return WQFSmartPointer<CBapiFunction>(new CBapiFunction(hConnection, "Z_VX_ECHO", kEchoScalars, 2,
-                                                            kEchoComplex, 1, kEchoFields,
-                                                            static_cast<FunctionType>(0)));
+    return WQFSmartPointer<CBapiFunction>(new CBapiFunction(hConnection, "Z_VX_ECHO", kEchoScalars, 2, kEchoComplex, 1,
+                                                            kEchoFields, static_cast<FunctionType>(0)));
 }
 
 void SetText(CBapiFunction& f, const char* text)
@@ -188,8 +187,8 @@ TEST_F(CallTest, StringExportHoldsTheLastCallsString)
         call.setExportingString("EV_TEXT", "call number " + std::to_string(++nCall));
     });
     const SParameter scalars[] = {{"EV_TEXT", BTYPE_STRING, 0, 1, 0}};
-    WQFSmartPointer<CBapiFunction> f(new CBapiFunction(m_hConnection, "Z_VX_STRING", scalars, 1, NULL, 0, NULL,
-                                                       static_cast<FunctionType>(0)));
+    WQFSmartPointer<CBapiFunction> f(
+        new CBapiFunction(m_hConnection, "Z_VX_STRING", scalars, 1, NULL, 0, NULL, static_cast<FunctionType>(0)));
     char* exception = NULL;
     ASSERT_EQ(1, f->CallReceive(exception, 1));
     ASSERT_NE(nullptr, f->GetStringParam("EV_TEXT"));
@@ -204,19 +203,20 @@ TEST_F(CallTest, IntegerWithRoomKeepsTheFieldsAfterIt)
 {
     rfc::FunctionInterface iface;
     iface.name = "Z_VX_ROOM";
-    iface.parameters.push_back(vxtest::Complex(
-        "WIDE", Direction::kTable,
-        std::make_shared<rfc::Layout>(rfc::Layout("WIDE", {{"A", FieldType::kChar, 0, 3, 0},
-                                                           {"N", FieldType::kInt, 4, 4, 0},
-                                                           {"B", FieldType::kChar, 14, 2, 0},
-                                                           {"S", FieldType::kInt2, 16, 2, 0}},
-                                                  20))));
+    iface.parameters.push_back(
+        vxtest::Complex("WIDE", Direction::kTable,
+                        std::make_shared<rfc::Layout>(rfc::Layout("WIDE",
+                                                                  {{"A", FieldType::kChar, 0, 3, 0},
+                                                                   {"N", FieldType::kInt, 4, 4, 0},
+                                                                   {"B", FieldType::kChar, 14, 2, 0},
+                                                                   {"S", FieldType::kInt2, 16, 2, 0}},
+                                                                  20))));
     std::string seen;
     m_partner.add(iface, [&seen](rfc::CallContext& call) {
         rfc::TableRef rows = call.table("WIDE");
         rfc::RecordRef in = rows.row(0);
         seen = in.field("A").text() + "|" + std::to_string(in.field("N").toInt()) + "|" + in.field("B").text() + "|" +
-               std::to_string(in.field("S").toInt());
+            std::to_string(in.field("S").toInt());
         rfc::RecordRef out = rows.append();
         out.field("A").setText("OUT");
         out.field("N").setInt(-2000000000);
@@ -228,8 +228,8 @@ TEST_F(CallTest, IntegerWithRoomKeepsTheFieldsAfterIt)
                                     {"N", 1, 0, BTYPE_INT, 10, 0},
                                     {"B", 2, 0, BTYPE_CHAR, 2, 0},
                                     {"S", 3, 0, BTYPE_INT2, 2, 0}};
-    WQFSmartPointer<CBapiFunction> f(new CBapiFunction(m_hConnection, "Z_VX_ROOM", NULL, 0, complex, 1, fields,
-                                                       static_cast<FunctionType>(0)));
+    WQFSmartPointer<CBapiFunction> f(
+        new CBapiFunction(m_hConnection, "Z_VX_ROOM", NULL, 0, complex, 1, fields, static_cast<FunctionType>(0)));
     WQFSmartPointer<CBapiTable> wide = f->GetTableParam("WIDE");
     ASSERT_EQ(20, wide->GetLength());
     // Cells at the offsets the library gives its fields.
@@ -269,12 +269,13 @@ TEST_F(CallTest, AbapExceptionReachesTheCaller)
     ASSERT_NE(nullptr, exception);
     EXPECT_STREQ("NOT_FOUND", exception);
     const std::string trace = m_trace->Take();
-    EXPECT_TRUE(std::regex_search(trace, std::regex("\n\n>>> Error: RfcReceive\n"
-                                                    "    cbapifunc_call\\.cpp - Line [0-9]+\n"
-                                                    "    Group     : 7\n"
-                                                    "    Key       : RFC_ABAP_EXCEPTION\n"
-                                                    "    Message   : NOT_FOUND\n"
-                                                    "    Exception : NOT_FOUND\n")))
+    EXPECT_TRUE(std::regex_search(trace,
+                                  std::regex("\n\n>>> Error: RfcReceive\n"
+                                             "    cbapifunc_call\\.cpp - Line [0-9]+\n"
+                                             "    Group     : 7\n"
+                                             "    Key       : RFC_ABAP_EXCEPTION\n"
+                                             "    Message   : NOT_FOUND\n"
+                                             "    Exception : NOT_FOUND\n")))
         << trace;
     // The end of the call is reported on the way out of the exception too.
     EXPECT_EQ(std::vector<int>({1, -1}), g_perfEvents);
@@ -332,7 +333,7 @@ TEST_F(CallTest, HandleClosedWhileWaitingIsAFailure)
 TEST_F(CallTest, CancelBeforeSendingNeverReachesThePartner)
 {
     WQFSmartPointer<CBapiFunction> f = MakeEcho(m_hConnection);
-    EXPECT_EQ(1, f->SetCancelRequest(2));   // only 1 cancels
+    EXPECT_EQ(1, f->SetCancelRequest(2));  // only 1 cancels
     char* exception = NULL;
     EXPECT_EQ(1, f->CallReceive(exception, 1));
     EXPECT_EQ(1, f->SetCancelRequest(1));
@@ -450,8 +451,9 @@ TEST(CallStatisticsTest, LevelOneWritesTheTimeKeeperBlockOnly)
     const std::string trace = RunAtTimeKeeping("1");
     EXPECT_NE(std::string::npos, trace.find(">>> TimeKeeper: CallReceive"));
     EXPECT_NE(std::string::npos, trace.find("    BAPI : Z_VX_ECHO"));
-    EXPECT_TRUE(std::regex_search(trace, std::regex("\n    Timestamp       : [0-9]{2}:[0-9]{2}:[0-9]{2} "
-                                                    "\\([0-9]{2}/[0-9]{2}/[0-9]{4}\\)\n")));
+    EXPECT_TRUE(std::regex_search(trace,
+                                  std::regex("\n    Timestamp       : [0-9]{2}:[0-9]{2}:[0-9]{2} "
+                                             "\\([0-9]{2}/[0-9]{2}/[0-9]{4}\\)\n")));
     EXPECT_NE(std::string::npos, trace.find("    Complete        : "));
     EXPECT_NE(std::string::npos, trace.find("    RfcCall         : "));
     EXPECT_NE(std::string::npos, trace.find("    RfcReceive      : "));

@@ -10,8 +10,8 @@
 #include <wqf/WQFThrowable.h>
 
 #include <vorlinkex/cbapifunc.h>
-#include <vorlinkex/cbapistrc.h>
 #include <vorlinkex/cbapisimp.h>
+#include <vorlinkex/cbapistrc.h>
 
 #include "trace_capture.h"
 
@@ -25,7 +25,10 @@ struct TypeName {
     FunctionType type;
     const char* name;
 };
-#define VX_TYPE(t) {t, #t}
+#define VX_TYPE(t)                                                                                                     \
+    {                                                                                                                  \
+        t, #t                                                                                                          \
+    }
 const TypeName kTypes[] = {
     VX_TYPE(BAPI_MDPROVIDER_GET_CATALOGS),
     VX_TYPE(BAPI_MDPROVIDER_GET_CUBES),
@@ -168,13 +171,11 @@ TEST(CatalogueTest, ReturnStructureOfTheProviderBapis)
         const char* name;
         int nOffset, nType, nLength;
     } expected[] = {
-        {"TYPE", 0, BTYPE_CHAR, 1},         {"ID", 1, BTYPE_CHAR, 20},
-        {"NUMBER", 21, BTYPE_CHAR, 3},      {"MESSAGE", 24, BTYPE_CHAR, 220},
-        {"LOG_NO", 244, BTYPE_CHAR, 20},    {"LOG_MSG_NO", 264, BTYPE_CHAR, 6},
-        {"MESSAGE_V1", 270, BTYPE_CHAR, 50}, {"MESSAGE_V2", 320, BTYPE_CHAR, 50},
-        {"MESSAGE_V3", 370, BTYPE_CHAR, 50}, {"MESSAGE_V4", 420, BTYPE_CHAR, 50},
-        {"PARAMETER", 470, BTYPE_CHAR, 32}, {"ROW", 504, BTYPE_INT, 4},
-        {"FIELD", 508, BTYPE_CHAR, 30},     {"SYSTEM", 538, BTYPE_CHAR, 10},
+        {"TYPE", 0, BTYPE_CHAR, 1},          {"ID", 1, BTYPE_CHAR, 20},           {"NUMBER", 21, BTYPE_CHAR, 3},
+        {"MESSAGE", 24, BTYPE_CHAR, 220},    {"LOG_NO", 244, BTYPE_CHAR, 20},     {"LOG_MSG_NO", 264, BTYPE_CHAR, 6},
+        {"MESSAGE_V1", 270, BTYPE_CHAR, 50}, {"MESSAGE_V2", 320, BTYPE_CHAR, 50}, {"MESSAGE_V3", 370, BTYPE_CHAR, 50},
+        {"MESSAGE_V4", 420, BTYPE_CHAR, 50}, {"PARAMETER", 470, BTYPE_CHAR, 32},  {"ROW", 504, BTYPE_INT, 4},
+        {"FIELD", 508, BTYPE_CHAR, 30},      {"SYSTEM", 538, BTYPE_CHAR, 10},
     };
     ASSERT_EQ(14, ret->GetFieldCount());
     for (int i = 0; i < 14; ++i) {
@@ -235,8 +236,8 @@ TEST(CatalogueTest, TablesCarryTheirAutoDeleteFlag)
     const struct {
         const char* name;
         unsigned nDirection;
-    } expected[] = {{"MEMBERS", 1}, {"OPTIONAL_PROPERTIES", 1}, {"SELECTED_PROPERTIES", 0},
-                    {"RETURN", 1}, {"RESTRICTIONS", 0}};
+    } expected[] = {
+        {"MEMBERS", 1}, {"OPTIONAL_PROPERTIES", 1}, {"SELECTED_PROPERTIES", 0}, {"RETURN", 1}, {"RESTRICTIONS", 0}};
     ASSERT_EQ(5, f->GetCParamCount());
     for (int i = 0; i < 5; ++i) {
         EXPECT_STREQ(expected[i].name, f->GetCParams()[i].name);
@@ -279,7 +280,7 @@ TEST(CatalogueTest, ThreadsBuildTheSameTypeAtOnce)
     const CBapiComplex* address = Complex(*reference, "ADDRESS");
     for (int i = 0; i < address->GetFieldCount(); ++i)
         expected.push_back(address->GetFieldInfo(i)->nOffset);
-    ASSERT_EQ(1837, expected.back());   // BUILD_LONG, the last of 78 fields
+    ASSERT_EQ(1837, expected.back());  // BUILD_LONG, the last of 78 fields
 
     std::vector<std::thread> threads;
     std::vector<int> mismatches(6, 0);

@@ -53,14 +53,19 @@ public:
 
     explicit DescribingPartner(vxtest::Partner& partner)
     {
-        auto fint = std::make_shared<rfc::Layout>(rfc::Layout::Natural(
-            "RFC_FINT_P",
-            {{"PARAMCLASS", FieldType::kChar, 0, 1, 0}, {"PARAMETER", FieldType::kChar, 0, 30, 0},
-             {"TABNAME", FieldType::kChar, 0, 30, 0},   {"FIELDNAME", FieldType::kChar, 0, 30, 0},
-             {"EXID", FieldType::kChar, 0, 1, 0},       {"POSITION", FieldType::kNum, 0, 4, 0},
-             {"OFFSET", FieldType::kNum, 0, 6, 0},      {"INTLENGTH", FieldType::kNum, 0, 6, 0},
-             {"DECIMALS", FieldType::kNum, 0, 6, 0},    {"DEFAULT", FieldType::kChar, 0, 21, 0},
-             {"PARAMTEXT", FieldType::kChar, 0, 79, 0}, {"OPTIONAL", FieldType::kChar, 0, 1, 0}}));
+        auto fint = std::make_shared<rfc::Layout>(rfc::Layout::Natural("RFC_FINT_P",
+                                                                       {{"PARAMCLASS", FieldType::kChar, 0, 1, 0},
+                                                                        {"PARAMETER", FieldType::kChar, 0, 30, 0},
+                                                                        {"TABNAME", FieldType::kChar, 0, 30, 0},
+                                                                        {"FIELDNAME", FieldType::kChar, 0, 30, 0},
+                                                                        {"EXID", FieldType::kChar, 0, 1, 0},
+                                                                        {"POSITION", FieldType::kNum, 0, 4, 0},
+                                                                        {"OFFSET", FieldType::kNum, 0, 6, 0},
+                                                                        {"INTLENGTH", FieldType::kNum, 0, 6, 0},
+                                                                        {"DECIMALS", FieldType::kNum, 0, 6, 0},
+                                                                        {"DEFAULT", FieldType::kChar, 0, 21, 0},
+                                                                        {"PARAMTEXT", FieldType::kChar, 0, 79, 0},
+                                                                        {"OPTIONAL", FieldType::kChar, 0, 1, 0}}));
         rfc::FunctionInterface getInterface;
         getInterface.name = "RFC_GET_FUNCTION_INTERFACE_P";
         getInterface.parameters = {vxtest::Scalar("FUNCNAME", Direction::kImport, FieldType::kChar, 30),
@@ -83,12 +88,14 @@ public:
             }
         });
 
-        auto flds = std::make_shared<rfc::Layout>(rfc::Layout::Natural(
-            "RFC_FLDS_P",
-            {{"TABNAME", FieldType::kChar, 0, 30, 0}, {"FIELDNAME", FieldType::kChar, 0, 30, 0},
-             {"POSITION", FieldType::kNum, 0, 4, 0},  {"OFFSET", FieldType::kNum, 0, 6, 0},
-             {"INTLENGTH", FieldType::kNum, 0, 6, 0}, {"DECIMALS", FieldType::kNum, 0, 6, 0},
-             {"EXID", FieldType::kChar, 0, 1, 0}}));
+        auto flds = std::make_shared<rfc::Layout>(rfc::Layout::Natural("RFC_FLDS_P",
+                                                                       {{"TABNAME", FieldType::kChar, 0, 30, 0},
+                                                                        {"FIELDNAME", FieldType::kChar, 0, 30, 0},
+                                                                        {"POSITION", FieldType::kNum, 0, 4, 0},
+                                                                        {"OFFSET", FieldType::kNum, 0, 6, 0},
+                                                                        {"INTLENGTH", FieldType::kNum, 0, 6, 0},
+                                                                        {"DECIMALS", FieldType::kNum, 0, 6, 0},
+                                                                        {"EXID", FieldType::kChar, 0, 1, 0}}));
         rfc::FunctionInterface getStructure;
         getStructure.name = "RFC_GET_STRUCTURE_DEFINITION_P";
         getStructure.parameters = {vxtest::Scalar("TABNAME", Direction::kImport, FieldType::kChar, 30),
@@ -139,16 +146,15 @@ protected:
 void DescribeSmallInterface(DescribingPartner& d)
 {
     d.interfaces["Z_VX_SMALL"] = {
-        {'I', "IV_NAME", "", 'C', 12},
-        {'I', "IV_COUNT", "", 'I', 4},
-        {'E', "ES_HEAD", "ZVX_HEAD", 'u', 24},
-        {'T', "ET_ROWS", "ZVX_ROW", 'h', 20},
-        {'X', "NOT_FOUND", "", ' ', 0},
+        {'I', "IV_NAME", "", 'C', 12},        {'I', "IV_COUNT", "", 'I', 4},  {'E', "ES_HEAD", "ZVX_HEAD", 'u', 24},
+        {'T', "ET_ROWS", "ZVX_ROW", 'h', 20}, {'X', "NOT_FOUND", "", ' ', 0},
     };
-    d.structures["ZVX_HEAD"] = {24, {{"ID", 1, 0, 8, 0, 'N'}, {"DAY", 2, 8, 8, 0, 'D'},
-                                     {"TEXT", 3, 16, 8, 0, 'C'}}};
-    d.structures["ZVX_ROW"] = {20, {{"LINE", 1, 0, 10, 0, 'C'}, {"AMOUNT", 2, 10, 5, 2, 'P'},
-                                    {"AT", 3, 15, 4, 0, 'C'}, {"MARK", 4, 19, 1, 0, 'X'}}};
+    d.structures["ZVX_HEAD"] = {24, {{"ID", 1, 0, 8, 0, 'N'}, {"DAY", 2, 8, 8, 0, 'D'}, {"TEXT", 3, 16, 8, 0, 'C'}}};
+    d.structures["ZVX_ROW"] = {20,
+                               {{"LINE", 1, 0, 10, 0, 'C'},
+                                {"AMOUNT", 2, 10, 5, 2, 'P'},
+                                {"AT", 3, 15, 4, 0, 'C'},
+                                {"MARK", 4, 19, 1, 0, 'X'}}};
 }
 
 TEST_F(DiscoveryTest, BuildsTheInterfaceWithOneCallPerComplexParameter)
@@ -178,7 +184,7 @@ TEST_F(DiscoveryTest, BuildsTheInterfaceWithOneCallPerComplexParameter)
     EXPECT_EQ(1u, head.nDirection);
     const CParameter& rows = f->GetCParams()[1];
     EXPECT_EQ(0u, rows.nKind);
-    EXPECT_EQ(0u, rows.nDirection);   // discovered tables are not emptied before a call
+    EXPECT_EQ(0u, rows.nDirection);  // discovered tables are not emptied before a call
     EXPECT_EQ(4u, rows.nFieldCount);
 
     // Offsets start again at 0 for each parameter.
@@ -196,11 +202,13 @@ TEST_F(DiscoveryTest, BuildsTheInterfaceWithOneCallPerComplexParameter)
 
     const std::string trace = m_trace->Take();
     EXPECT_NE(std::string::npos, trace.find("    Func. cache   : False"));
-    EXPECT_NE(std::string::npos, trace.find("Calling RFC_GET_FUNCTION_INTERFACE_P for reading details of 'Z_VX_SMALL'"));
+    EXPECT_NE(std::string::npos,
+              trace.find("Calling RFC_GET_FUNCTION_INTERFACE_P for reading details of 'Z_VX_SMALL'"));
     EXPECT_NE(std::string::npos, trace.find("Exception parameter found ('NOT_FOUND')"));
     // The field lines open with a header of their own, once per construction.
-    EXPECT_NE(std::string::npos, trace.find("\n\n>>> Info: Dyn. function builder\n"
-                                            "    Field ID, IntLength = 8, Offset = 0\n"));
+    EXPECT_NE(std::string::npos,
+              trace.find("\n\n>>> Info: Dyn. function builder\n"
+                         "    Field ID, IntLength = 8, Offset = 0\n"));
     EXPECT_NE(std::string::npos, trace.find("    Field LINE, IntLength = 10, Offset = 0"));
 }
 
@@ -216,12 +224,10 @@ TEST_F(DiscoveryTest, RemoteCallsAreCountedFromTraceLevel200Only)
 TEST_F(DiscoveryTest, ClassifiesRowsAndFixesScalarLengths)
 {
     m_describer.interfaces["Z_VX_KINDS"] = {
-        {'E', "EV_EXPORT", "", 'C', 3},   {'C', "CV_CHANGING", "", 'N', 5},
-        {'i', "IV_EMPTY", "", 'C', 0},    {'E', "STREAM", "", 'g', 0},
-        {'E', "EV_FLOAT", "", 'F', 8},    {'x', "FAILED", "", ' ', 0},
-        {'I', "IV_WHEN", "", 'd', 8},     {'I', "IV_ODD", "", 'Q', 2},
-        {'E', "EV_SMALL", "", 's', 1},    {'I', "IV_TINY", "", 'b', 4},
-        {'I', "IV_SHORT_INT", "", 'I', 2}, {'E', "EV_SHORT_FLOAT", "", 'F', 4},
+        {'E', "EV_EXPORT", "", 'C', 3},    {'C', "CV_CHANGING", "", 'N', 5},  {'i', "IV_EMPTY", "", 'C', 0},
+        {'E', "STREAM", "", 'g', 0},       {'E', "EV_FLOAT", "", 'F', 8},     {'x', "FAILED", "", ' ', 0},
+        {'I', "IV_WHEN", "", 'd', 8},      {'I', "IV_ODD", "", 'Q', 2},       {'E', "EV_SMALL", "", 's', 1},
+        {'I', "IV_TINY", "", 'b', 4},      {'I', "IV_SHORT_INT", "", 'I', 2}, {'E', "EV_SHORT_FLOAT", "", 'F', 4},
         {'I', "IV_WIDE_INT", "", 'I', 10},
     };
     WQFSmartPointer<CBapiFunction> f(new CBapiFunction(m_hConnection, "Z_VX_KINDS"));
@@ -234,13 +240,20 @@ TEST_F(DiscoveryTest, ClassifiesRowsAndFixesScalarLengths)
         unsigned nLength;
         unsigned nDirection;
     } expected[] = {
-        {"EV_EXPORT", BTYPE_CHAR, 3, 1}, {"CV_CHANGING", BTYPE_NUM, 5, 1}, {"IV_EMPTY", BTYPE_CHAR, 1, 0},
-        {"STREAM", BTYPE_STRING, 0, 1},  {"EV_FLOAT", BTYPE_FLOAT, 8, 1},  {"IV_WHEN", BTYPE_DATE, 8, 0},
+        {"EV_EXPORT", BTYPE_CHAR, 3, 1},
+        {"CV_CHANGING", BTYPE_NUM, 5, 1},
+        {"IV_EMPTY", BTYPE_CHAR, 1, 0},
+        {"STREAM", BTYPE_STRING, 0, 1},
+        {"EV_FLOAT", BTYPE_FLOAT, 8, 1},
+        {"IV_WHEN", BTYPE_DATE, 8, 0},
         {"IV_ODD", BTYPE_CHAR, 2, 0},
         // The small integers keep the size of their type whatever length is reported.
-        {"EV_SMALL", BTYPE_INT2, 2, 1},  {"IV_TINY", BTYPE_INT1, 1, 0},
+        {"EV_SMALL", BTYPE_INT2, 2, 1},
+        {"IV_TINY", BTYPE_INT1, 1, 0},
         // An INT or FLOAT reported shorter than its type gets its type's size; a longer INT stays.
-        {"IV_SHORT_INT", BTYPE_INT, 4, 0}, {"EV_SHORT_FLOAT", BTYPE_FLOAT, 8, 1}, {"IV_WIDE_INT", BTYPE_INT, 10, 0},
+        {"IV_SHORT_INT", BTYPE_INT, 4, 0},
+        {"EV_SHORT_FLOAT", BTYPE_FLOAT, 8, 1},
+        {"IV_WIDE_INT", BTYPE_INT, 10, 0},
     };
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(expected[i].name);
@@ -273,10 +286,14 @@ TEST_F(DiscoveryTest, DoubledFirstRowIsIgnored)
 TEST_F(DiscoveryTest, UnicodeLengthsAreCorrectedForCharacterFieldsOnly)
 {
     m_describer.interfaces["Z_VX_WIDE"] = {{'E', "ES_WIDE", "ZVX_WIDE", 'u', 48}};
-    m_describer.structures["ZVX_WIDE"] = {
-        64, {{"NAME", 1, 0, 20, 0, 'C'},   {"COUNT", 2, 20, 4, 0, 'I'}, {"AMOUNT", 3, 24, 8, 0, 'F'},
-             {"ID", 4, 32, 8, 0, 'N'},     {"RAW", 5, 40, 4, 0, 'X'},   {"DAY", 6, 44, 16, 0, 'D'},
-             {"PRICE", 7, 60, 3, 1, 'P'}}};
+    m_describer.structures["ZVX_WIDE"] = {64,
+                                          {{"NAME", 1, 0, 20, 0, 'C'},
+                                           {"COUNT", 2, 20, 4, 0, 'I'},
+                                           {"AMOUNT", 3, 24, 8, 0, 'F'},
+                                           {"ID", 4, 32, 8, 0, 'N'},
+                                           {"RAW", 5, 40, 4, 0, 'X'},
+                                           {"DAY", 6, 44, 16, 0, 'D'},
+                                           {"PRICE", 7, 60, 3, 1, 'P'}}};
     vxtest::TraceCapture::At(10);
     WQFSmartPointer<CBapiFunction> f(new CBapiFunction(m_hConnection, "Z_VX_WIDE"));
     ASSERT_EQ(7, f->GetFieldCount());
@@ -354,7 +371,7 @@ TEST_F(DiscoveryTest, OddDescriptionsFailCleanly)
         {{"A", 1, 0, 2, 0, 'C'}, {"B", 9999, 2, 2, 0, 'C'}},  // a far column
         {{"A", 1, 0, 999999, 0, 'C'}},                        // longer than the record
         {{"A", 1, 0, 4, 99, 'P'}},                            // more decimals than digits
-        {},                                                    // no fields at all
+        {},                                                   // no fields at all
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);

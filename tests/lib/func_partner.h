@@ -45,7 +45,7 @@ public:
     RFC_HANDLE open()
     {
         const std::string connect = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(m_server->port()) +
-                                    " CLIENT=000 USER=TESTER PASSWD=secret LANG=E";
+            " CLIENT=000 USER=TESTER PASSWD=secret LANG=E";
         RFC_ERROR_INFO_EX error;
         RFC_HANDLE h = RfcOpenEx(connect.c_str(), &error);
         EXPECT_NE(0u, h) << error.key << ": " << error.message;

@@ -86,7 +86,7 @@ TEST(RegistryTest, LookupsCompareWholeNamesExactly)
     EXPECT_FALSE(f->GetImportParam("RETURN"));
     EXPECT_TRUE(f->GetTableParam("CUBES"));
     EXPECT_FALSE(f->GetTableParam("cubes"));
-    EXPECT_EQ(nullptr, f->GetStringParam("RETURN"));   // a structure has no string
+    EXPECT_EQ(nullptr, f->GetStringParam("RETURN"));  // a structure has no string
     EXPECT_EQ(nullptr, f->GetStringParam("NONE"));
     vxtest::TraceCapture::At(1);
 }
@@ -100,16 +100,15 @@ TEST(RegistryTest, NullNamesViolateThePreconditions)
     EXPECT_EQ("WQF_ASSERT(strTableName != NULL);", AssertText([&] { f->GetTableParam(NULL); }));
     EXPECT_EQ("WQF_ASSERT(param.get() != NULL);",
               AssertText([&] { f->AddImportParam(WQFSmartPointer<CBapiImpExp>()); }));
-    EXPECT_EQ("WQF_ASSERT(table.get() != NULL);",
-              AssertText([&] { f->AddTableParam(WQFSmartPointer<CBapiTable>()); }));
+    EXPECT_EQ("WQF_ASSERT(table.get() != NULL);", AssertText([&] { f->AddTableParam(WQFSmartPointer<CBapiTable>()); }));
 }
 
 TEST(RegistryTest, ReturnViewNeedsAReturnStructure)
 {
     vxtest::TraceCapture& trace = vxtest::TraceCapture::At(1);
     const SParameter scalarReturn[] = {{"RETURN", BTYPE_CHAR, 1, 1, 0}};
-    WQFSmartPointer<CBapiFunction> scalar(new CBapiFunction(1, "Z_VX_SCALAR_RETURN", scalarReturn, 1, NULL, 0,
-                                                            NULL, BAPI_MDPROVIDER_GET_CUBES));
+    WQFSmartPointer<CBapiFunction> scalar(
+        new CBapiFunction(1, "Z_VX_SCALAR_RETURN", scalarReturn, 1, NULL, 0, NULL, BAPI_MDPROVIDER_GET_CUBES));
     trace.Take();
     EXPECT_FALSE(scalar->GetFunctionReturnValue());
     EXPECT_TRUE(vxtest::HasErrorBlock(trace.Take(), "CBapiFunction::GetFunctionReturnValue", "Parameter Failure!"));
@@ -134,8 +133,8 @@ TEST(RegistryTest, DescriptionsOfAnUnknownKindBuildNothing)
 {
     const CParameter complexes[] = {{"ODD", 4, 1, 1, 7}, {"ROWS", 10, 1, 1, 0}};
     const BAPIFIELDINFO fields[] = {{"X", 0, 0, BTYPE_CHAR, 4, 0}, {"LINE", 0, 0, BTYPE_CHAR, 10, 0}};
-    WQFSmartPointer<CBapiFunction> f(new CBapiFunction(1, "Z_VX_KINDS", NULL, 0, complexes, 2, fields,
-                                                       static_cast<FunctionType>(0)));
+    WQFSmartPointer<CBapiFunction> f(
+        new CBapiFunction(1, "Z_VX_KINDS", NULL, 0, complexes, 2, fields, static_cast<FunctionType>(0)));
     EXPECT_EQ(0, f->GetImportCount());
     EXPECT_EQ(0, f->GetExportCount());
     ASSERT_EQ(1, f->GetTableCount());

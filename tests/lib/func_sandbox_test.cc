@@ -4,12 +4,12 @@
 // a non-Unicode and a Unicode sandbox, and for the two variants of RSZ_X_VALUES_GET.
 #include <cstring>
 #include <map>
-#include <thread>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -186,7 +186,8 @@ TEST(CatalogueRecordsTest, RuntimeTakesEveryRecordAtItsLength)
     SandboxPartner partner(false, "740");
     ASSERT_NE(0u, partner.handle());
     for (int type = 1; type <= 47; ++type) {
-        WQFSmartPointer<CBapiFunction> f = CreateFunctionClassFactory(static_cast<FunctionType>(type), partner.handle());
+        WQFSmartPointer<CBapiFunction> f =
+            CreateFunctionClassFactory(static_cast<FunctionType>(type), partner.handle());
         SCOPED_TRACE(f->GetFunctionName());
         std::vector<RFC_PARAMETER> structures;
         std::vector<RFC_TABLE> tables;
@@ -212,8 +213,8 @@ TEST(CatalogueRecordsTest, RuntimeTakesEveryRecordAtItsLength)
         structures.push_back(RFC_PARAMETER{});
         tables.push_back(RFC_TABLE{});
         const char* exception = nullptr;
-        const RFC_RC rc = RfcCallReceive(partner.handle(), "Z_VX_NOT_THERE", structures.data(), nullptr,
-                                         tables.data(), &exception);
+        const RFC_RC rc =
+            RfcCallReceive(partner.handle(), "Z_VX_NOT_THERE", structures.data(), nullptr, tables.data(), &exception);
         RFC_ERROR_INFO_EX error;
         RfcLastErrorEx(&error);
         // Only the partner's answer: a record the runtime refused would not have left.
@@ -335,8 +336,8 @@ TEST(DiscoveredCallTest, SmallIntegersTravelExactly)
         SandboxPartner partner(bUnicode, "740");
         WQFSmartPointer<CBapiFunction> f(new CBapiFunction(partner.handle(), "Z_VX_ECHO_TYPES"));
         for (const char* name : {"I_SMALL", "E_SMALL", "I_TINY", "E_TINY"}) {
-            const CBapiSimple* p = static_cast<CBapiSimple*>(
-                (name[0] == 'I' ? f->GetImportParam(name) : f->GetExportParam(name)).get());
+            const CBapiSimple* p =
+                static_cast<CBapiSimple*>((name[0] == 'I' ? f->GetImportParam(name) : f->GetExportParam(name)).get());
             ASSERT_NE(nullptr, p) << name;
             const bool bSmall = std::strstr(name, "SMALL") != nullptr;
             EXPECT_EQ(bSmall ? BTYPE_INT2 : BTYPE_INT1, p->GetType()) << name;

@@ -32,7 +32,7 @@ const Family kRsr = {"RSR_MDX", RSR_MDX_CREATE_OBJECT, RSR_MDX_GET_AXIS_INFO, RS
 
 // What a dataset holds, read back through the modules.
 struct Grid {
-    std::vector<long long> axisSizes;                     // by axis, the slicer not included
+    std::vector<long long> axisSizes;                           // by axis, the slicer not included
     std::vector<std::vector<std::vector<std::string>>> tuples;  // axis -> tuple -> member unique names
     std::vector<std::string> slicer;
     std::vector<std::string> values, formatted, status, currency, unit;
@@ -89,9 +89,9 @@ protected:
             }
             g.axisSizes.push_back(count);
             cells *= count;
-            g.tuples.push_back(count == 0 ? std::vector<std::vector<std::string>>()
-                                          : AxisTuples(h, family, id, static_cast<int>(axis), count, 0,
-                                                       static_cast<int>(count - 1)));
+            g.tuples.push_back(
+                count == 0 ? std::vector<std::vector<std::string>>()
+                           : AxisTuples(h, family, id, static_cast<int>(axis), count, 0, static_cast<int>(count - 1)));
         }
         if (cells == 0)
             return g;
@@ -206,26 +206,33 @@ struct QueryCase {
 TEST_F(OlapDataset, CellsAreTheSumsOfTheFactRows)
 {
     const QueryCase cases[] = {
-        {"one axis", "ZVX_Q_REVENUE",
-         "SELECT [0CALMONTH].[YEAR].MEMBERS ON COLUMNS FROM [ZVX_SALES/ZVX_Q_REVENUE]", {2}},
-        {"two axes", "ZVX_Q_REVENUE",
+        {"one axis",
+         "ZVX_Q_REVENUE",
+         "SELECT [0CALMONTH].[YEAR].MEMBERS ON COLUMNS FROM [ZVX_SALES/ZVX_Q_REVENUE]",
+         {2}},
+        {"two axes",
+         "ZVX_Q_REVENUE",
          "SELECT {[Measures].[REVENUE], [Measures].[QUANTITY], [Measures].[COST]} ON COLUMNS, "
          "[0CALMONTH].[2023].CHILDREN ON ROWS FROM [ZVX_SALES/ZVX_Q_REVENUE]",
          {3, 4}},
-        {"crossjoin and slicer", "ZVX_Q_REVENUE",
+        {"crossjoin and slicer",
+         "ZVX_Q_REVENUE",
          "SELECT CROSSJOIN({[0MATERIAL].[BIKES].CHILDREN, [0MATERIAL].[HELMET]}, {[Measures].[QUANTITY], "
          "[Measures].[COST]}) ON COLUMNS, [0COUNTRY].[COUNTRY].MEMBERS ON ROWS FROM [ZVX_SALES/ZVX_Q_REVENUE] "
          "WHERE ([0CALMONTH].[2024Q2], [0CUSTOMER].[RETAIL])",
          {8, 3}},
-        {"slicer measure with decimals", "ZVX_Q_COSTS",
+        {"slicer measure with decimals",
+         "ZVX_Q_COSTS",
          "select [0country].members on 0, [0calmonth].[2024].children on 1 from [ZVX_Q_COSTS] "
          "where [Measures].[HEADCOUNT]",
          {11, 4}},
-        {"three axes", "ZVX_Q_UNITS",
+        {"three axes",
+         "ZVX_Q_UNITS",
          "SELECT [Measures].MEMBERS ON AXIS(0), [0MATERIAL].[CATEGORY].MEMBERS ON AXIS(1), "
          "{[0CALMONTH].[2023], [0CALMONTH].[2024Q4]} ON AXIS(2) FROM [ZVX_SALES/ZVX_Q_UNITS]",
          {2, 3, 2}},
-        {"a member twice and tuples", "ZVX_Q_REVENUE",
+        {"a member twice and tuples",
+         "ZVX_Q_REVENUE",
          "SELECT {([0COUNTRY].[DE], [Measures].[REVENUE]), ([0COUNTRY].[DE], [Measures].[REVENUE]), "
          "([0COUNTRY].[US], [Measures].[COST])} ON COLUMNS FROM [ZVX_SALES/ZVX_Q_REVENUE]",
          {3}},
@@ -245,8 +252,8 @@ TEST_F(OlapDataset, FormattedValuesGroupDigitsAndNameTheUnit)
 {
     RFC_HANDLE h = m_sandbox.Open();
     const OlapCube& cube = *m_sandbox.model().FindCube("ZVX_Q_REVENUE");
-    Grid g = Read(h, Create(h, std::string("SELECT {[Measures].[REVENUE], [Measures].[QUANTITY]} ON COLUMNS FROM ") +
-                                   kRevenue));
+    Grid g = Read(
+        h, Create(h, std::string("SELECT {[Measures].[REVENUE], [Measures].[QUANTITY]} ON COLUMNS FROM ") + kRevenue));
     ASSERT_EQ(2u, g.values.size());
     long long revenue = 0, quantity = 0;
     for (const vxsandbox::OlapFact& f : cube.facts) {
@@ -269,7 +276,7 @@ TEST_F(OlapDataset, NonEmptyDropsExactlyTheEmptyTuples)
     RFC_HANDLE h = m_sandbox.Open();
     const OlapCube& cube = *m_sandbox.model().FindCube("ZVX_Q_REVENUE");
     const std::string rows = "CROSSJOIN([0COUNTRY].[CITY].MEMBERS, [0CUSTOMER].[CUSTOMER].MEMBERS) ON ROWS FROM " +
-                             std::string(kRevenue) + " WHERE ([0CALMONTH].[202301], [0MATERIAL].[HELMET])";
+        std::string(kRevenue) + " WHERE ([0CALMONTH].[202301], [0MATERIAL].[HELMET])";
     Grid full = Read(h, Create(h, "SELECT [Measures].[REVENUE] ON COLUMNS, " + rows));
     Grid nonEmpty = Read(h, Create(h, "SELECT [Measures].[REVENUE] ON COLUMNS, NON EMPTY " + rows));
     std::vector<std::vector<std::string>> kept;
@@ -293,7 +300,8 @@ TEST_F(OlapDataset, BothFamiliesOfModulesGiveTheSameDataset)
 {
     RFC_HANDLE h = m_sandbox.Open();
     const std::string mdx = "SELECT CROSSJOIN([0MATERIAL].[CATEGORY].MEMBERS, [Measures].MEMBERS) ON COLUMNS, "
-                            "[0CALMONTH].[QUARTER].MEMBERS ON ROWS FROM " + std::string(kRevenue);
+                            "[0CALMONTH].[QUARTER].MEMBERS ON ROWS FROM " +
+        std::string(kRevenue);
     Grid bapi = Read(h, Create(h, mdx, kBapi), kBapi);
     Grid rsr = Read(h, Create(h, mdx, kRsr), kRsr);
     // Three categories by three measures on the columns, eight quarters on the rows.
@@ -308,8 +316,10 @@ TEST_F(OlapDataset, BothFamiliesOfModulesGiveTheSameDataset)
 TEST_F(OlapDataset, PagesOfTuplesAndCellsAddUpToOneRequest)
 {
     RFC_HANDLE h = m_sandbox.Open();
-    const std::string id = Create(h, "SELECT CROSSJOIN([0MATERIAL].[PRODUCT].MEMBERS, [Measures].MEMBERS) ON COLUMNS, "
-                                     "[0CALMONTH].MEMBERS ON ROWS FROM " + std::string(kRevenue));
+    const std::string id = Create(h,
+                                  "SELECT CROSSJOIN([0MATERIAL].[PRODUCT].MEMBERS, [Measures].MEMBERS) ON COLUMNS, "
+                                  "[0CALMONTH].MEMBERS ON ROWS FROM " +
+                                      std::string(kRevenue));
     Grid whole = Read(h, id);
     ASSERT_EQ((std::vector<long long>{24, 35}), whole.axisSizes);
     for (int page : {1, 7, 24}) {
@@ -348,8 +358,10 @@ TEST_F(OlapDataset, PagesOfTuplesAndCellsAddUpToOneRequest)
 TEST_F(OlapDataset, FlatDataPagesShowTheCellsUnderTheirHeaders)
 {
     RFC_HANDLE h = m_sandbox.Open();
-    const std::string id = Create(h, "SELECT {[Measures].[REVENUE], [Measures].[COST]} ON COLUMNS, "
-                                     "[0COUNTRY].[CITY].MEMBERS ON ROWS FROM " + std::string(kRevenue));
+    const std::string id = Create(h,
+                                  "SELECT {[Measures].[REVENUE], [Measures].[COST]} ON COLUMNS, "
+                                  "[0COUNTRY].[CITY].MEMBERS ON ROWS FROM " +
+                                      std::string(kRevenue));
     Grid g = Read(h, id);
     ASSERT_EQ((std::vector<long long>{2, 7}), g.axisSizes);
     Bapi all(BAPI_MDDATASET_GET_FLAT_DATA, h);
@@ -384,10 +396,13 @@ TEST_F(OlapDataset, FlatDataPagesShowTheCellsUnderTheirHeaders)
 TEST_F(OlapDataset, FindsTuplesAndCellsByTheirMembers)
 {
     RFC_HANDLE h = m_sandbox.Open();
-    const std::string id = Create(h, "SELECT [Measures].MEMBERS ON COLUMNS, [0COUNTRY].MEMBERS ON ROWS FROM " +
-                                         std::string(kRevenue));
+    const std::string id =
+        Create(h, "SELECT [Measures].MEMBERS ON COLUMNS, [0COUNTRY].MEMBERS ON ROWS FROM " + std::string(kRevenue));
     Bapi tuple(BAPI_MDDATASET_FIND_TUPLE, h);
-    tuple.Set("DATASETID", id).Set("AXIS", 1).Set("START_ORDINAL", 0).Row("MEMBERS", {{"MEM_UNAM", "[0COUNTRY].[LYON]"}});
+    tuple.Set("DATASETID", id)
+        .Set("AXIS", 1)
+        .Set("START_ORDINAL", 0)
+        .Row("MEMBERS", {{"MEM_UNAM", "[0COUNTRY].[LYON]"}});
     tuple.Run();
     EXPECT_EQ("", tuple.ReturnType()) << tuple.ReturnMessage();
     EXPECT_EQ("000007", tuple.Export("TUPLE"));  // All, DE, 3 cities, FR, PARIS, LYON
@@ -397,7 +412,10 @@ TEST_F(OlapDataset, FindsTuplesAndCellsByTheirMembers)
     EXPECT_EQ("", cell.ReturnType()) << cell.ReturnMessage();
     EXPECT_EQ("000023", cell.Export("CELL"));  // COST is column 2 of 3, row 7
     Bapi missing(BAPI_MDDATASET_FIND_TUPLE, h);
-    missing.Set("DATASETID", id).Set("AXIS", 1).Set("START_ORDINAL", 8).Row("MEMBERS", {{"MEM_UNAM", "[0COUNTRY].[LYON]"}});
+    missing.Set("DATASETID", id)
+        .Set("AXIS", 1)
+        .Set("START_ORDINAL", 8)
+        .Row("MEMBERS", {{"MEM_UNAM", "[0COUNTRY].[LYON]"}});
     missing.Run();
     EXPECT_EQ("E", missing.ReturnType());
     EXPECT_EQ("007", missing.ReturnNumber());
@@ -415,7 +433,7 @@ TEST_F(OlapDataset, RefusedStatementsNameTheirPositionInReturn)
     const std::string from = " FROM [ZVX_SALES/ZVX_Q_REVENUE]";
     // The second line begins at character 76: the error lies on line 2 of COMMAND_TEXT.
     const std::string longLine = "SELECT {[0CALMONTH].[2023], [0CALMONTH].[2024], [0CALMONTH].[2023Q1], " +
-                                 std::string(10, ' ') + "[0CALMONTH].[2023Q2] ON COLUMNS" + from;
+        std::string(10, ' ') + "[0CALMONTH].[2023Q2] ON COLUMNS" + from;
     const ErrorCase cases[] = {
         {"empty", "", "001", "Syntax error at line 1, column 1: the statement is empty"},
         {"unexpected character", "SELECT {[Measures].[REVENUE]} # ON COLUMNS" + from, "001",
@@ -434,8 +452,7 @@ TEST_F(OlapDataset, RefusedStatementsNameTheirPositionInReturn)
          "Syntax error at line 1, column 33: axis 0 is given twice"},
         {"axis gap", "SELECT [Measures].MEMBERS ON ROWS" + from, "001",
          "Syntax error at line 1, column 8: axis 1 is given without axis 0"},
-        {"brace not closed", longLine, "001",
-         "Syntax error at line 2, column 27: } expected, found ON"},
+        {"brace not closed", longLine, "001", "Syntax error at line 2, column 27: } expected, found ON"},
         {"set expected", "SELECT {[Measures].MEMBERS, } ON COLUMNS" + from, "001",
          "Syntax error at line 1, column 29: a set expected, found \"}\""},
         {"FROM missing", "SELECT [Measures].MEMBERS ON COLUMNS [ZVX_Q_REVENUE]", "001",
@@ -460,11 +477,13 @@ TEST_F(OlapDataset, RefusedStatementsNameTheirPositionInReturn)
          "Error at line 1, column 8: [0COUNTRY].[CITY] is not a member of cube ZVX_SALES/ZVX_Q_REVENUE"},
         {"too many cells",
          "SELECT CROSSJOIN({[0CALMONTH].MEMBERS, [0CALMONTH].MEMBERS}, [0CUSTOMER].MEMBERS) ON 0, "
-         "CROSSJOIN(CROSSJOIN([0COUNTRY].MEMBERS, [0MATERIAL].MEMBERS), [Measures].MEMBERS) ON 1" + from,
+         "CROSSJOIN(CROSSJOIN([0COUNTRY].MEMBERS, [0MATERIAL].MEMBERS), [Measures].MEMBERS) ON 1" +
+             from,
          "002", "Error at line 2, column 14: the result would have more than 250000 cells"},
         {"too many tuples",
          "SELECT CROSSJOIN(CROSSJOIN({[0CALMONTH].MEMBERS, [0CALMONTH].MEMBERS}, [0CUSTOMER].MEMBERS), "
-         "CROSSJOIN([0COUNTRY].MEMBERS, [0MATERIAL].MEMBERS)) ON 0" + from,
+         "CROSSJOIN([0COUNTRY].MEMBERS, [0MATERIAL].MEMBERS)) ON 0" +
+             from,
          "002", "Error at line 1, column 8: the set has more than 100000 tuples"},
     };
     RFC_HANDLE h = m_sandbox.Open();

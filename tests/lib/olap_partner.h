@@ -49,7 +49,7 @@ public:
     RFC_HANDLE Open()
     {
         const std::string connect = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(m_sandbox->port()) +
-                                    " CLIENT=001 USER=DEMO PASSWD=Welcome1 LANG=E";
+            " CLIENT=001 USER=DEMO PASSWD=Welcome1 LANG=E";
         RFC_ERROR_INFO_EX error;
         RFC_HANDLE h = RfcOpenEx(connect.c_str(), &error);
         EXPECT_NE(0u, h) << error.message;
@@ -118,7 +118,8 @@ public:
         try {
             EXPECT_EQ(1, m_f->CallReceive(exception, 1)) << m_f->GetFunctionName();
         } catch (CBapiException& e) {
-            ADD_FAILURE() << m_f->GetFunctionName() << ": " << e.GetRfcKey().c_str() << ": " << e.GetRfcMessage().c_str();
+            ADD_FAILURE() << m_f->GetFunctionName() << ": " << e.GetRfcKey().c_str() << ": "
+                          << e.GetRfcMessage().c_str();
         } catch (const char* text) {
             ADD_FAILURE() << m_f->GetFunctionName() << ": " << text;
         }

@@ -55,23 +55,23 @@ struct PackCase {
     int length;
     int decimals;
     const char* text;
-    const char* bytes;   // after packing
-    const char* back;    // read back as text
+    const char* bytes;  // after packing
+    const char* back;   // read back as text
 };
 
 TEST(Packed, PacksAndReadsBack)
 {
     const PackCase cases[] = {
-        {3, 2, "12.345", "01 23 4C", "12.34"},   // decimals truncated, not rounded
+        {3, 2, "12.345", "01 23 4C", "12.34"},  // decimals truncated, not rounded
         {3, 2, "-0.5", "00 05 0D", "-0.50"},
-        {3, 2, "1 5", "10 50 0C", "105.00"},     // a blank counts as 0
+        {3, 2, "1 5", "10 50 0C", "105.00"},  // a blank counts as 0
         {3, 2, "", "00 00 0C", "0.00"},
         {3, 2, "7", "00 70 0C", "7.00"},
         {3, 2, ".5", "00 05 0C", "0.50"},
         {3, 2, "+1.2", "00 12 0C", "1.20"},
         {3, 2, "999.99", "99 99 9C", "999.99"},
-        {3, 2, "-000", "00 00 0C", "0.00"},      // only the sign is left: zero
-        {3, 0, "12.9", "00 01 2C", "12"},        // no decimals: digits after the point dropped
+        {3, 2, "-000", "00 00 0C", "0.00"},  // only the sign is left: zero
+        {3, 0, "12.9", "00 01 2C", "12"},    // no decimals: digits after the point dropped
         {3, 0, "0", "00 00 0C", "0"},
         {2, 0, "123", "12 3C", "123"},
         {3, 5, "0.12345", "12 34 5C", "0.12345"},  // all digits are decimals
@@ -91,7 +91,7 @@ TEST(Packed, FifteenDigitsWithTwoDecimals)
     f.view = "-1234567890123.45";
     EXPECT_EQ(Hex(f.bytes), "12 34 56 78 90 12 34 5D");
     EXPECT_STREQ((const char*)f.view, "-1234567890123.45");
-    EXPECT_THROW(f.view = "-12345678901234.5", const char*);   // 14 integer digits, room for 13
+    EXPECT_THROW(f.view = "-12345678901234.5", const char*);  // 14 integer digits, room for 13
     EXPECT_EQ(Hex(f.bytes), "12 34 56 78 90 12 34 5D");
 }
 
@@ -130,13 +130,12 @@ struct RefusedCase {
 TEST(Packed, RefusedTextsLeaveTheField)
 {
     const RefusedCase cases[] = {
-        {3, 2, "1000"},    // 4 integer digits, room for 3
-        {3, 2, "12a"},     // not a digit
-        {3, 0, ".5"},      // no digit before the point
-        {3, 0, "-.5"},
-        {3, 0, "0.5"},     // becomes ".5" once the zero is stripped
-        {2, 3, "1"},       // every digit is a decimal: no room for an integer digit
-        {3, -1, "12"},     // negative decimals without a point
+        {3, 2, "1000"},                 // 4 integer digits, room for 3
+        {3, 2, "12a"},                  // not a digit
+        {3, 0, ".5"},                   // no digit before the point
+        {3, 0, "-.5"},  {3, 0, "0.5"},  // becomes ".5" once the zero is stripped
+        {2, 3, "1"},                    // every digit is a decimal: no room for an integer digit
+        {3, -1, "12"},                  // negative decimals without a point
     };
     for (const RefusedCase& c : cases) {
         PackedField f(c.length, c.decimals);
@@ -167,7 +166,7 @@ TEST(Packed, RefusalsThatAreTraced)
     CBapiData unattached(1);
     Bytes bytes(3, 0);
     unattached.SetAttributes(bytes.data(), BTYPE_BCD, 3, 2);
-    unattached.SetAttributes(NULL, BTYPE_BCD, 3, 2);   // refused: the view keeps its field
+    unattached.SetAttributes(NULL, BTYPE_BCD, 3, 2);  // refused: the view keeps its field
     EXPECT_TRUE(vxtest::HasDebugBlock(trace.Take(), "CBapiData::SetAttributes", "No data available !"));
     unattached = "1";
     EXPECT_EQ(Hex(bytes), "00 10 0C");
@@ -198,13 +197,10 @@ struct UnpackCase {
 TEST(Packed, Unpacks)
 {
     const UnpackCase cases[] = {
-        {2, {0x00, 0x12, 0x3C}, "1.23"},
-        {2, {0x00, 0x00, 0x5D}, "-0.05"},
-        {0, {0x00, 0x00, 0x0C}, "0"},
-        {0, {0x12, 0x3C}, "123"},
-        {0, {0x00, 0x4D}, "-4"},
-        {0, {0x00, 0x0F}, "0"},          // any other sign nibble is positive
-        {1, {0x00, 0x00, 0x00}, "0.0"},  // an initial field
+        {2, {0x00, 0x12, 0x3C}, "1.23"}, {2, {0x00, 0x00, 0x5D}, "-0.05"},
+        {0, {0x00, 0x00, 0x0C}, "0"},    {0, {0x12, 0x3C}, "123"},
+        {0, {0x00, 0x4D}, "-4"},         {0, {0x00, 0x0F}, "0"},  // any other sign nibble is positive
+        {1, {0x00, 0x00, 0x00}, "0.0"},                           // an initial field
         {3, {0x12, 0x3C}, "0.123"},
     };
     for (const UnpackCase& c : cases) {

@@ -60,7 +60,9 @@ TEST_F(PerformanceCallback, IsStoredAndRemoved)
     EXPECT_EQ(&Record, CBapi_GetPerformanceCB());
     CBapi_SetPerformanceCB(NULL);
     EXPECT_EQ(nullptr, CBapi_GetPerformanceCB());
-    { AutoBapiPerformanceCB bracket(0); }
+    {
+        AutoBapiPerformanceCB bracket(0);
+    }
     EXPECT_TRUE(g_events.empty());
 }
 

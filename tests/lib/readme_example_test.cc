@@ -40,7 +40,7 @@ std::string RunExample(std::string connect, const char* module)
     char* szConnectString = &connect[0];
     uint64_t h = 0;
     try {
-        h = CBapiDatabase::instance()->Open(szConnectString);               // throws CBapiException on refusal
+        h = CBapiDatabase::instance()->Open(szConnectString);            // throws CBapiException on refusal
         WQFSmartPointer<CBapiFunction> f(new CBapiFunction(h, module));  // interface asked of the system
         static_cast<CBapiSimple*>(f->GetImportParam("REQUTEXT").get())->Value() = "hello";
         char* exception = NULL;
@@ -76,7 +76,8 @@ TEST(ReadmeExample, EveryFailureEndsInAHandlerThatNamesIt)
         const char* output;
     } cases[] = {
         {"a call that works", partner.ConnectString(), "STFC_CONNECTION", "hello\n"},
-        {"an unknown module", partner.ConnectString(), "Z_NO_SUCH_MODULE", "(group 7, key RFC_ABAP_EXCEPTION: FU_NOT_FOUND: Function module Z_NO_SUCH_MODULE not found)"},
+        {"an unknown module", partner.ConnectString(), "Z_NO_SUCH_MODULE",
+         "(group 7, key RFC_ABAP_EXCEPTION: FU_NOT_FOUND: Function module Z_NO_SUCH_MODULE not found)"},
         {"a refused logon found by the discovery", partner.ConnectString("wrong"), "STFC_CONNECTION",
          "group 3, key RFC_LOGON_FAILURE"},
         {"a refused logon found by the open", partner.ConnectString("wrong") + " LCHECK=1", "STFC_CONNECTION",

@@ -78,12 +78,12 @@ TEST_F(ScalarParam, UnsetParameterTakesItsAttributesOnce)
 {
     CBapiSimple p("LATER", BTYPE_CHAR, 0, 0, 1);
     EXPECT_EQ(p.GetLength(), 0);
-    EXPECT_EQ(p.IsAutoCreated(), 0);   // not stored for an unset parameter
+    EXPECT_EQ(p.IsAutoCreated(), 0);  // not stored for an unset parameter
     EXPECT_EQ(p.GetDataBuffer(), nullptr);
     EXPECT_TRUE(vxtest::HasErrorBlock(Trace(), "CBapiSimple::GetDataBuffer", "No data available"));
     p.Value();
     EXPECT_TRUE(vxtest::HasErrorBlock(Trace(), "CBapiSimple::Value", "Invalid value for parameter m_nLength"));
-    p.Clear();   // nothing to clear
+    p.Clear();  // nothing to clear
 
     p.SetAttributes(BTYPE_INT, 0, 0);
     EXPECT_EQ(p.GetLength(), 4);
@@ -99,9 +99,10 @@ TEST_F(ScalarParam, UnsetParameterTakesItsAttributesOnce)
 TEST_F(ScalarParam, UnknownTypeHasNoBuffer)
 {
     CBapiSimple p("ODD", (BAPI_TYPE)99, 4, 0, 0);
-    EXPECT_TRUE(vxtest::HasErrorBlock(Trace(), "CBapiSimple::CBapiSimple", "Parameter length cannot be less than zero!"));
+    EXPECT_TRUE(
+        vxtest::HasErrorBlock(Trace(), "CBapiSimple::CBapiSimple", "Parameter length cannot be less than zero!"));
     EXPECT_EQ(p.GetLength(), 0);
-    EXPECT_THROW(p.Value() = "x", WQFAssertError);   // the view has no field
+    EXPECT_THROW(p.Value() = "x", WQFAssertError);  // the view has no field
 }
 
 TEST_F(ScalarParam, StringParameterPointsTheRuntimeAtItsSlot)
@@ -123,7 +124,7 @@ TEST_F(ScalarParam, StringParameterPointsTheRuntimeAtItsSlot)
     EXPECT_EQ(p.GetStringValue(), text);
     p.ReleaseStringValue();
     EXPECT_EQ(p.GetStringValue(), nullptr);
-    *static_cast<unsigned char**>(record.addr) = RfcAllocString(3);   // freed by the destructor
+    *static_cast<unsigned char**>(record.addr) = RfcAllocString(3);  // freed by the destructor
 
     // Assigned a CHAR parameter, it keeps the string of its last call; the destructor still frees
     // it (the leak checker would report it otherwise).
@@ -201,7 +202,7 @@ TEST_F(ScalarParam, BaseLengthAndBufferRules)
 
     p.SetDataBuffer("12345678");
     EXPECT_EQ(memcmp(p.Buffer(), "12345678", 8), 0);
-    p.SetLength(8);   // the same length again: a fresh buffer
+    p.SetLength(8);  // the same length again: a fresh buffer
     EXPECT_EQ(memcmp(p.Buffer(), "\0\0\0\0\0\0\0\0", 8), 0);
     EXPECT_STREQ(ThrownText([&] { p.SetDataBuffer(NULL); }), "NULL pointer!");
     EXPECT_TRUE(vxtest::HasErrorBlock(Trace(), "CBapiImpExp::SetDataBuffer", "NULL pointer!"));
@@ -226,7 +227,7 @@ TEST_F(ScalarParam, SharedThroughSmartPointers)
     }
     EXPECT_EQ(first->addReference(), 2);
     EXPECT_EQ(first->removeReference(), 1);
-    first.reset();   // the last reference deletes the parameter (the sanitizer checks it is gone)
+    first.reset();  // the last reference deletes the parameter (the sanitizer checks it is gone)
 }
 
 }  // namespace

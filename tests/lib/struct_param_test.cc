@@ -54,7 +54,7 @@ TEST_F(StructParam, ReturnAccessors)
     EXPECT_STREQ(s->GetParamName(), "RETURN");
     EXPECT_EQ(s->IsSimpleParam(), 0);
     CBapiReturn ret(s);
-    EXPECT_STREQ(ret.GetType().Cstr(), nullptr);   // empty text: no buffer
+    EXPECT_STREQ(ret.GetType().Cstr(), nullptr);  // empty text: no buffer
     EXPECT_EQ(ret.GetMessageV0().IsEmpty(), 1);
 
     CBapiString type("E");
@@ -136,7 +136,7 @@ TEST_F(StructParam, FieldAccessByNameAndColumn)
     EXPECT_EQ(Bytes(*s, 0, 1), "W");
 
     CBapiData& second = (*s)[1];
-    EXPECT_EQ(std::addressof(first), std::addressof(second));   // one view, re-targeted
+    EXPECT_EQ(std::addressof(first), std::addressof(second));  // one view, re-targeted
     second = "ID-1";
     EXPECT_EQ(Bytes(*s, 0, 5), "WID-1");
     EXPECT_STREQ((const char*)s->FieldValue(3), "");
@@ -165,9 +165,9 @@ TEST_F(StructParam, OwnViewStaysOnItsField)
 
 TEST_F(StructParam, ClearGivesInitialValues)
 {
-    const BAPIFIELDINFO fields[] = {Field("C", 0, BTYPE_CHAR, 2), Field("N", 1, BTYPE_NUM, 3), Field("D", 2, BTYPE_DATE, 8),
-                                    Field("T", 3, BTYPE_TIME, 6), Field("P", 4, BTYPE_BCD, 2, 1),
-                                    Field("I", 5, BTYPE_INT, 4)};
+    const BAPIFIELDINFO fields[] = {Field("C", 0, BTYPE_CHAR, 2),   Field("N", 1, BTYPE_NUM, 3),
+                                    Field("D", 2, BTYPE_DATE, 8),   Field("T", 3, BTYPE_TIME, 6),
+                                    Field("P", 4, BTYPE_BCD, 2, 1), Field("I", 5, BTYPE_INT, 4)};
     CBapiStruct s("INITS", 0, 0, nullptr);
     s.AddFieldInfo(fields, 6);
     s.FieldValue("C") = "xy";
@@ -175,7 +175,10 @@ TEST_F(StructParam, ClearGivesInitialValues)
     s.Clear();
     std::vector<char> record(s.GetLength());
     s.CopyContentsTo(record.data());
-    EXPECT_EQ(std::string(record.data(), 19), "  000" "00000000" "000000");
+    EXPECT_EQ(std::string(record.data(), 19),
+              "  000"
+              "00000000"
+              "000000");
     EXPECT_EQ(std::string(record.data() + 19, s.GetLength() - 19), std::string(s.GetLength() - 19, '\0'));
     EXPECT_STREQ((const char*)s.FieldValue("P"), "0.0");
 }
@@ -188,7 +191,7 @@ TEST_F(StructParam, FieldOutsideTheRecordIsRefused)
     s.AddFieldInfo(fields, 2);
     EXPECT_EQ(s.GetLength(), 5);
     EXPECT_STREQ(ThrownText([&] { s.FieldValue("D") = "20240101"; }), "Field not found in structure!");
-    s.Clear();   // skips the field, touches nothing beyond the record
+    s.Clear();  // skips the field, touches nothing beyond the record
     s.FieldValue("C") = "ok";
     EXPECT_EQ(Bytes(s, 0, 2), "ok");
 }
@@ -199,12 +202,14 @@ TEST_F(StructParam, LengthMustMatchTheFields)
     EXPECT_STREQ(ThrownText([&] { s.AddFieldInfo(kReturnFields.data(), 14); }), "SetLength called more than once!");
     std::string trace = Trace();
     EXPECT_NE(trace.find(">>> Error: SetLength\n"), std::string::npos);
-    EXPECT_NE(trace.find("    Parameter : RETURN\n    Length    : 548 (org 100)\n    SetLength called more than once!\n"),
-              std::string::npos)
+    EXPECT_NE(
+        trace.find("    Parameter : RETURN\n    Length    : 548 (org 100)\n    SetLength called more than once!\n"),
+        std::string::npos)
         << trace;
 
     CBapiStruct negative("NEG", 0x80000000u, 0, nullptr);
-    EXPECT_TRUE(vxtest::HasErrorBlock(Trace(), "CBapiStruct::CBapiStruct", "Parameter length cannot be less than zero!"));
+    EXPECT_TRUE(
+        vxtest::HasErrorBlock(Trace(), "CBapiStruct::CBapiStruct", "Parameter length cannot be less than zero!"));
     EXPECT_EQ(negative.GetLength(), 0);
     EXPECT_STREQ(ThrownText([&] { negative.SetLength(-1); }), "Parameter length can not be less than zero!");
 }
@@ -245,7 +250,7 @@ TEST_F(StructParam, ByteOrderConversionOnRequest)
     const unsigned char big[4] = {0, 0, 0, 5};
     s->FieldValue("ROW").CopyRawDataFrom(big);
     s->FieldValue("TYPE") = "E";
-    s->ConvertData();   // the switch is off: nothing happens
+    s->ConvertData();  // the switch is off: nothing happens
     EXPECT_EQ(Bytes(*s, 504, 4), std::string("\0\0\0\5", 4));
 
     CBapiComplex::m_bNeedConversion = 1;

@@ -74,7 +74,7 @@ public:
     std::string ConnectString(const std::string& user, const std::string& password, const std::string& extra = "")
     {
         return "GWHOST=127.0.0.1 GWSERV=" + std::to_string(m_sandbox->port()) + " CLIENT=001 USER=" + user +
-               " PASSWD=\"" + password + "\" LANG=E LCHECK=1" + extra;
+            " PASSWD=\"" + password + "\" LANG=E LCHECK=1" + extra;
     }
     // A further connection with its logon checked, closed with the sandbox; 0 when the logon is refused.
     RFC_HANDLE Open(const std::string& user, const std::string& password, const std::string& extra = "")

@@ -52,8 +52,9 @@ TEST_F(TableParam, CreateNeedsNameAndLength)
 {
     ItemTable unsized("ZERO", 0);
     EXPECT_STREQ(ThrownText([&] { unsized.Create(0); }), "Invalid table parameter name or parameter length!");
-    EXPECT_NE(Trace().find(">>> Error: Create\n    Table : ZERO\n    Invalid table parameter name or parameter length!\n"),
-              std::string::npos);
+    EXPECT_NE(
+        Trace().find(">>> Error: Create\n    Table : ZERO\n    Invalid table parameter name or parameter length!\n"),
+        std::string::npos);
 
     ItemTable nameless(nullptr, 8);
     EXPECT_STREQ(ThrownText([&] { nameless.Create(0); }), "Invalid table parameter name or parameter length!");
@@ -87,16 +88,17 @@ TEST_F(TableParam, RowsAppendAndSelect)
     t->AppendEmptyRow();
     EXPECT_EQ(t->SetCurrentRow(0), 1);
     EXPECT_EQ(t->GetCurrentRow(), first);
-    EXPECT_EQ(t->SetCurrentRow(5), 0);   // falls back to the row before the last
+    EXPECT_EQ(t->SetCurrentRow(5), 0);  // falls back to the row before the last
     EXPECT_EQ(t->GetCurrentRow(), second);
     EXPECT_EQ(t->SetCurrentRow(-3), 0);
     EXPECT_EQ(t->GetCurrentRow(), second);
-    EXPECT_EQ(t->Row(0), first);   // rows never move
+    EXPECT_EQ(t->Row(0), first);  // rows never move
 
     ItemTable noHandle;
     EXPECT_STREQ(ThrownText([&] { noHandle.Row(0); }), "Invalid table handle!");
     EXPECT_STREQ(ThrownText([&] { noHandle.AppendEmptyRow(); }), "Invalid table handle!");
-    EXPECT_NE(Trace().find(">>> Error: AppendEmptyRow\n    Table : ITEMS\n    Invalid table handle!\n"), std::string::npos);
+    EXPECT_NE(Trace().find(">>> Error: AppendEmptyRow\n    Table : ITEMS\n    Invalid table handle!\n"),
+              std::string::npos);
     EXPECT_EQ(noHandle.SetCurrentRow(0), 0);
     EXPECT_EQ(noHandle.GetCurrentRow(), nullptr);
     EXPECT_EQ(noHandle.GetRowCount(), 0u);
@@ -117,7 +119,7 @@ TEST_F(TableParam, ClearKeepsTheTable)
     EXPECT_STREQ((const char*)t->GetCell(0, "MATNR"), "");
 
     ItemTable noHandle;
-    noHandle.Clear();   // nothing to do
+    noHandle.Clear();  // nothing to do
 }
 
 TEST_F(TableParam, CellsReadAndWrite)
@@ -129,7 +131,7 @@ TEST_F(TableParam, CellsReadAndWrite)
     EXPECT_STREQ((const char*)t->GetCell(1, 2), "12.50");
     const unsigned char* row = static_cast<const unsigned char*>(t->Row(1));
     EXPECT_EQ(memcmp(row, "M1", 2), 0);
-    EXPECT_EQ(row[24 + 4], 0x0C);   // the sign of PRICE ends the row's last field
+    EXPECT_EQ(row[24 + 4], 0x0C);  // the sign of PRICE ends the row's last field
 
     CBapiData& a = t->GetCell(0, 0);
     CBapiData& b = t->GetCell(1, 0);
@@ -156,7 +158,7 @@ TEST_F(TableParam, CellFailures)
     EXPECT_STREQ(ThrownText([&] { t->GetCell(0, "NOPE"); }), "Invalid argument(s)!");
     EXPECT_STREQ(ThrownText([&] { t->GetCell(0, (const char*)NULL); }), "Invalid argument(s)!");
     EXPECT_STREQ(ThrownText([&] { t->GetCell(5, "MATNR"); }), "Table row does not exist!");
-    EXPECT_EQ(Trace().find("    Cell   :"), std::string::npos);   // by name: no cell line
+    EXPECT_EQ(Trace().find("    Cell   :"), std::string::npos);  // by name: no cell line
 
     EXPECT_STREQ(ThrownText([&] { t->GetData(NULL, 0); }), "Invalid argument(s)!");
     EXPECT_NE(Trace().find("    Param : ITEMS\n    Rowset not accessable!\n"), std::string::npos);
@@ -212,8 +214,9 @@ TEST_F(TableParam, LengthRules)
 {
     ItemTable t("ITEMS", 10);
     EXPECT_STREQ(ThrownText([&] { t.AddFieldInfo(kItemFields, 3); }), "SetLength called more than once for Table!");
-    EXPECT_NE(Trace().find(">>> Error: SetLength\n    Parameter : ITEMS\n    SetLength called more than once for Table!\n"),
-              std::string::npos);
+    EXPECT_NE(
+        Trace().find(">>> Error: SetLength\n    Parameter : ITEMS\n    SetLength called more than once for Table!\n"),
+        std::string::npos);
 
     ItemTable open("OPEN", 0);
     open.SetLength(-4);
@@ -285,7 +288,9 @@ TEST_F(TableParam, LifetimeAndTrace)
         EXPECT_EQ(other->IsAutoDelete(), 0);
     }
     EXPECT_NE(Trace().find("    Release Table : ITEMS\n"), std::string::npos);
-    { ItemTable noHandle; }
+    {
+        ItemTable noHandle;
+    }
     EXPECT_TRUE(vxtest::HasDebugBlock(Trace(), "CBapiTable::~CBapiTable", "No table handle available !"));
 }
 

@@ -78,7 +78,10 @@ struct SendCase {
     std::map<std::string, std::string> imports;
 };
 
-void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SendCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ToolsSend : public ToolsTest, public testing::WithParamInterface<SendCase> {};
 
@@ -99,37 +102,57 @@ TEST_P(ToolsSend, ImportsArriveAsGiven)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToolsSend,
     testing::Values(
-        SendCase{"SearchTablesOnlyTheName", "RPY_TABLE_SELECT",
+        SendCase{"SearchTablesOnlyTheName",
+                 "RPY_TABLE_SELECT",
                  [](CBapiTools& t) { return t.SearchTables(nullptr, nullptr, "T00*"); },
                  {{"TABLE_NAME", "T00*"}, {"ACTIVATION_TYPE", ""}, {"LANGUAGE", ""}}},
-        SendCase{"NameTable", "RFC_GET_NAMETAB", [](CBapiTools& t) { return t.GetRFCNameTable("T000"); },
+        SendCase{"NameTable",
+                 "RFC_GET_NAMETAB",
+                 [](CBapiTools& t) { return t.GetRFCNameTable("T000"); },
                  {{"TABNAME", "T000"}}},
-        SendCase{"EntriesWithKeys", "RFC_GET_TABLE_ENTRIES",
+        SendCase{"EntriesWithKeys",
+                 "RFC_GET_TABLE_ENTRIES",
                  [](CBapiTools& t) { return t.GetRFCTableEntries("ZVX_ORDERS", 1, 500, "", "0000000005", nullptr); },
-                 {{"TABLE_NAME", "ZVX_ORDERS"}, {"BYPASS_BUFFER", "Y"}, {"MAX_ENTRIES", "500"},
-                  {"FROM_KEY", ""}, {"TO_KEY", "0000000005"}, {"GEN_KEY", ""}}},
-        SendCase{"EntriesWithoutMaximum", "RFC_GET_TABLE_ENTRIES",
+                 {{"TABLE_NAME", "ZVX_ORDERS"},
+                  {"BYPASS_BUFFER", "Y"},
+                  {"MAX_ENTRIES", "500"},
+                  {"FROM_KEY", ""},
+                  {"TO_KEY", "0000000005"},
+                  {"GEN_KEY", ""}}},
+        SendCase{"EntriesWithoutMaximum",
+                 "RFC_GET_TABLE_ENTRIES",
                  [](CBapiTools& t) { return t.GetRFCTableEntries("T000", 0, 0, nullptr, nullptr, "00"); },
                  {{"MAX_ENTRIES", "0"}, {"BYPASS_BUFFER", ""}, {"GEN_KEY", "00"}}},
-        SendCase{"CompReleasesDefaults", "DELIVERY_GET_INSTALLED_COMPS",
+        SendCase{"CompReleasesDefaults",
+                 "DELIVERY_GET_INSTALLED_COMPS",
                  [](CBapiTools& t) { return t.GetCompReleases(nullptr, nullptr); },
                  {{"IV_LANGUAGE", "E"}, {"IV_BUFFERED", "*"}}},
-        SendCase{"FuncInterfaceDefaults", "RFC_GET_FUNCTION_INTERFACE_P",
+        SendCase{"FuncInterfaceDefaults",
+                 "RFC_GET_FUNCTION_INTERFACE_P",
                  [](CBapiTools& t) { return t.GetFuncInterface("RFC_PING", nullptr, 1); },
                  {{"FUNCNAME", "RFC_PING"}, {"LANGUAGE", "D"}, {"NONE_UNICODE_LENGTH", "X"}}},
-        SendCase{"StrucDefinition", "RFC_GET_STRUCTURE_DEFINITION_P",
-                 [](CBapiTools& t) { return t.GetStrucDefinition("BAPIRET2"); }, {{"TABNAME", "BAPIRET2"}}},
-        SendCase{"UnicodeStructureHalfDeepOnly", "RFC_GET_UNICODE_STRUCTURE",
+        SendCase{"StrucDefinition",
+                 "RFC_GET_STRUCTURE_DEFINITION_P",
+                 [](CBapiTools& t) { return t.GetStrucDefinition("BAPIRET2"); },
+                 {{"TABNAME", "BAPIRET2"}}},
+        SendCase{"UnicodeStructureHalfDeepOnly",
+                 "RFC_GET_UNICODE_STRUCTURE",
                  [](CBapiTools& t) { return t.GetUCStrucDefinition("BAPIRET2", "X", nullptr, nullptr); },
                  {{"TABNAME", "BAPIRET2"}, {"ALLOW_HALF_DEEP", "X"}, {"SKIP_UTF16_INFO", ""}, {"SKIP_UCS_4_INFO", ""}}},
-        SendCase{"FuncDocu", "RFC_FUNCTION_DOCU_GET", [](CBapiTools& t) { return t.GetFuncDocu("RFC_PING", "E"); },
+        SendCase{"FuncDocu",
+                 "RFC_FUNCTION_DOCU_GET",
+                 [](CBapiTools& t) { return t.GetFuncDocu("RFC_PING", "E"); },
                  {{"FUNCNAME", "RFC_PING"}, {"LANGUAGE", "E"}}},
-        SendCase{"CurrencyDecimals", "BAPI_CURRENCY_GETDECIMALS", [](CBapiTools& t) { return t.GetCurrencyDec("JPY"); },
+        SendCase{"CurrencyDecimals",
+                 "BAPI_CURRENCY_GETDECIMALS",
+                 [](CBapiTools& t) { return t.GetCurrencyDec("JPY"); },
                  {{"CURRENCY", "JPY"}}},
-        SendCase{"SearchModuleDefaults", "RFC_FUNCTION_SEARCH",
+        SendCase{"SearchModuleDefaults",
+                 "RFC_FUNCTION_SEARCH",
                  [](CBapiTools& t) { return t.SearchModule(nullptr, "Z_VX_*", nullptr, nullptr); },
                  {{"FUNCNAME", "Z_VX_*"}, {"GROUPNAME", ""}, {"LANGUAGE", "D"}}},
-        SendCase{"SearchGroupDefaults", "RFC_GROUP_SEARCH",
+        SendCase{"SearchGroupDefaults",
+                 "RFC_GROUP_SEARCH",
                  [](CBapiTools& t) { return t.SearchGroup("Z_VX*", nullptr, nullptr); },
                  {{"GROUPNAME", "Z_VX*"}, {"LANGUAGE", "D"}}}),
     [](const testing::TestParamInfo<SendCase>& info) { return info.param.name; });
@@ -152,8 +175,9 @@ TEST_F(ToolsTest, InstalledLanguagesAreDumpedIntoTheTrace)
     WQFSmartPointer<CBapiFunction> f = m_tools.GetInstLanguages();
     WQFSmartPointer<CBapiTable> languages = f->GetTableParam("E_T_LANGU");
     ASSERT_TRUE(languages);
-    std::string expected = ">>> Table Dump: 'E_T_LANGU'\n    Entries     = " +
-                           std::to_string(languages->GetRowCount()) + "\n    [SP];[LA];[SPTXT]\n";
+    std::string expected =
+        ">>> Table Dump: 'E_T_LANGU'\n    Entries     = " + std::to_string(languages->GetRowCount()) +
+        "\n    [SP];[LA];[SPTXT]\n";
     const std::vector<std::string> sp = Column(*languages, 0), la = Column(*languages, 1), text = Column(*languages, 2);
     for (size_t i = 0; i < sp.size(); ++i)
         expected += "    " + sp[i] + "; " + la[i] + "; " + text[i] + "\n";
@@ -166,14 +190,14 @@ TEST_F(ToolsTest, InstalledLanguagesAreDumpedIntoTheTrace)
 TEST_F(ToolsTest, ReadTableSendsFieldsAndSelectionRows)
 {
     vxtest::TraceCapture::At(100);
-    const std::string selection =
-        "COUNTRY EQ 'AT' OR COUNTRY EQ 'US' OR COUNTRY EQ 'DE' OR COUNTRY EQ 'FR' OR COUNTRY EQ 'JP' OR COUNTRY EQ 'NO'";
+    const std::string selection = "COUNTRY EQ 'AT' OR COUNTRY EQ 'US' OR COUNTRY EQ 'DE' OR COUNTRY EQ 'FR' OR COUNTRY "
+                                  "EQ 'JP' OR COUNTRY EQ 'NO'";
     WQFSmartPointer<CBapiFunction> f =
         m_tools.GetRFCTable("ZVX_ORDERS", selection.c_str(), "|", 0, 4, 1, "ORDER_ID;COUNTRY;");
     const vxtest::SentCall sent = m_sb.Sent("RFC_READ_TABLE");
     EXPECT_EQ((std::vector<std::string>{"ORDER_ID", "COUNTRY"}), FirstFields(sent.Rows("FIELDS")));
     const std::vector<std::string> options = FirstFields(sent.Rows("OPTIONS"));
-    const size_t cut = selection.rfind(' ', 72);   // the row breaks before the last blank within reach
+    const size_t cut = selection.rfind(' ', 72);  // the row breaks before the last blank within reach
     EXPECT_EQ((std::vector<std::string>{selection.substr(0, cut), selection.substr(cut)}), options);
     EXPECT_EQ("|", sent.Import("DELIMITER"));
     EXPECT_EQ("4", sent.Import("ROWCOUNT"));
@@ -183,8 +207,9 @@ TEST_F(ToolsTest, ReadTableSendsFieldsAndSelectionRows)
     std::vector<std::string> data = Column(*f->GetTableParam("DATA"), 0);
     EXPECT_EQ(4u, data.size());
     EXPECT_EQ((std::vector<std::string>{"ORDER_ID", "COUNTRY"}), Column(*f->GetTableParam("FIELDS"), 0));
-    EXPECT_NE(std::string::npos, Trace().find(">>> CBapiTools::GetRFCTable (Field restrictions)\n"
-                                              "    Field 0 : ORDER_ID\n    Field 1 : COUNTRY\n"));
+    EXPECT_NE(std::string::npos,
+              Trace().find(">>> CBapiTools::GetRFCTable (Field restrictions)\n"
+                           "    Field 0 : ORDER_ID\n    Field 1 : COUNTRY\n"));
 }
 
 TEST_F(ToolsTest, ReadTableListsItsFieldRestrictionsWithoutAFieldList)
@@ -209,7 +234,8 @@ TEST_F(ToolsTest, ReadTableFieldLists)
     } catch (const CBapiException&) {
         // The partner may refuse the empty name; it was sent all the same.
     }
-    EXPECT_EQ((std::vector<std::string>{"MANDT", "", "MTEXT"}), FirstFields(m_sb.Sent("RFC_READ_TABLE").Rows("FIELDS")));
+    EXPECT_EQ((std::vector<std::string>{"MANDT", "", "MTEXT"}),
+              FirstFields(m_sb.Sent("RFC_READ_TABLE").Rows("FIELDS")));
 
     const std::string tooLong(128, 'F');
     EXPECT_EQ("WQF_ASSERT(n < 128);",
@@ -226,7 +252,8 @@ TEST_F(ToolsTest, SearchModuleListings)
          "Function name : Z_VX_R*\nGroup name    : \nFound functions : 2\n\n"
          "FUNCTION MODULE               |GROUP                     |APPL|DESCRIPTION\n"
          "Z_VX_RAISE_EXCEPTION          |Z_VX_TEST                 |    |Raise the requested ABAP exception\n"
-         "Z_VX_RETURN_MESSAGE           |Z_VX_TEST                 |    |Return the requested message in a BAPI return structure\n"},
+         "Z_VX_RETURN_MESSAGE           |Z_VX_TEST                 |    |Return the requested message in a BAPI return "
+         "structure\n"},
         {"found.csv",
          "Function name;Z_VX_R*\nGroup name;\nFound functions;2\n\n"
          "FUNCTION MODULE;GROUP;APPLICATION;DESCRIPTION\n"
@@ -236,7 +263,8 @@ TEST_F(ToolsTest, SearchModuleListings)
          "Function name : Z_VX_R*\nGroup name    : \nFound functions : 2\n\n"
          "FUNCTION MODULE               |GROUP                     |APPL|DESCRIPTION\n"
          "Z_VX_RAISE_EXCEPTION          |Z_VX_TEST                 |    |Raise the requested ABAP exception\n"
-         "Z_VX_RETURN_MESSAGE           |Z_VX_TEST                 |    |Return the requested message in a BAPI return structure\n"},
+         "Z_VX_RETURN_MESSAGE           |Z_VX_TEST                 |    |Return the requested message in a BAPI return "
+         "structure\n"},
     };
     // The ending is told from the name as given: exactly ".csv" is too short to be a csv name.
     vxtest::ScopedWorkingDir here(m_dir.path());
@@ -251,7 +279,8 @@ TEST_F(ToolsTest, SearchGroupListing)
 {
     const std::string path = m_dir.file("groups.txt");
     m_tools.SearchGroup("Z_VX*", "E", path.c_str());
-    EXPECT_EQ("Group name   : Z_VX*\nFound groups : 1\n\nZ_VX_TEST,Test modules of the sandbox\n", vxtest::ReadFile(path));
+    EXPECT_EQ("Group name   : Z_VX*\nFound groups : 1\n\nZ_VX_TEST,Test modules of the sandbox\n",
+              vxtest::ReadFile(path));
 }
 
 // The files hold what the partner returned: never written through a link planted in their place,
@@ -310,7 +339,8 @@ TEST_F(ToolsTest, RunAbapInstallsLinesAndWritesTheOutput)
 
     const std::vector<std::string> program = m_sb.Sent("RFC_ABAP_INSTALL_AND_RUN").Rows("PROGRAM");
     // The sandbox sees each row without its trailing blanks.
-    EXPECT_EQ((std::vector<std::string>{"REPORT ZVXTEST.", "WRITE 'Hello'.", "WRITE:", longLine.substr(72), "WRITE / 'World'."}),
+    EXPECT_EQ((std::vector<std::string>{"REPORT ZVXTEST.", "WRITE 'Hello'.", "WRITE:", longLine.substr(72),
+                                        "WRITE / 'World'."}),
               program);
     EXPECT_STREQ("", errorMessage);
     ASSERT_TRUE(writes);

@@ -55,8 +55,7 @@ inline bool HasBlock(const std::string& text, const std::string& header, const s
     while ((pos = text.find(headerLine, pos)) != std::string::npos) {
         size_t location = pos + headerLine.size();
         size_t locationEnd = text.find('\n', location);
-        if (locationEnd != std::string::npos &&
-            text.compare(location, locationEnd - location, std::string()) != 0 &&
+        if (locationEnd != std::string::npos && text.compare(location, locationEnd - location, std::string()) != 0 &&
             text.substr(location, locationEnd - location).find(" - Line ") != std::string::npos &&
             text.compare(locationEnd + 1, message.size() + 5, "    " + message + "\n") == 0)
             return true;

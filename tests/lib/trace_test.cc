@@ -25,7 +25,7 @@ using vxtest::TempDir;
 std::string Marker()
 {
     return "[Thread " + std::to_string(static_cast<long>(reinterpret_cast<intptr_t>(WQFThread::currentThreadId()))) +
-           "]\n";
+        "]\n";
 }
 
 // A trace of its own (not the process-wide one) writing trace.trc in a scratch directory.
@@ -73,31 +73,30 @@ TEST_F(TraceFile, PrimitivesWriteTheirExactTexts)
 
     std::string dashes80(80, '-');
     std::string expected = Marker() +
-                           "    abc\n"
-                           "abc\n"
-                           "neg\n" +
-                           std::string(30, ' ') + "x=5\n" +
-                           "\n" + dashes80 + "\n" +
-                           "\n\n"
-                           "\n-----\n" +
-                           "\n" + dashes80 + "\n" +
-                           "\n\n\n"
-                           "    cbapifunc.cpp - Line 154\n"
-                           "  x.cpp - Line 1\n"
-                           "plain.cpp - Line 7\n"
-                           "   "
-                           "\n\n>>> Error :   bad thing\n"
-                           "      f.cpp - Line 10\n"
-                           "\n\n>>> Error : trunc\n"
-                           "    g.cpp - Line 11\n"
-                           "\n\n>>> Log: \"Title\"\n"
-                           "  v=q\n"
-                           "  g.cpp - Line 5\n"
-                           "\n\n>>> Log:\n"
-                           "n=3\n"
-                           "h.cpp - Line 6\n"
-                           "\n\n>>> Log: \"e\"\n"
-                           "   no file\n";
+        "    abc\n"
+        "abc\n"
+        "neg\n" +
+        std::string(30, ' ') + "x=5\n" + "\n" + dashes80 + "\n" +
+        "\n\n"
+        "\n-----\n" +
+        "\n" + dashes80 + "\n" +
+        "\n\n\n"
+        "    cbapifunc.cpp - Line 154\n"
+        "  x.cpp - Line 1\n"
+        "plain.cpp - Line 7\n"
+        "   "
+        "\n\n>>> Error :   bad thing\n"
+        "      f.cpp - Line 10\n"
+        "\n\n>>> Error : trunc\n"
+        "    g.cpp - Line 11\n"
+        "\n\n>>> Log: \"Title\"\n"
+        "  v=q\n"
+        "  g.cpp - Line 5\n"
+        "\n\n>>> Log:\n"
+        "n=3\n"
+        "h.cpp - Line 6\n"
+        "\n\n>>> Log: \"e\"\n"
+        "   no file\n";
     EXPECT_EQ(expected, Content());
 }
 
@@ -106,8 +105,9 @@ TEST_F(TraceFile, TitleAndLogTimeUseTheCtimeForm)
     trace.WriteTitle();
     trace.WriteLog(3, "T", 1, "a.cpp", 1, "%s", "body");
     const std::string ctime = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d{2}:\\d{2}:\\d{2} \\d{4}\n";
-    std::regex expected("\nBAPI Class Library Trace at " + ctime + "\n\n" + std::regex_replace(Marker(), std::regex("[\\[\\]]"), "\\$&") +
-                        ">>> Log: \"T\"\n   " + ctime + "   body\n   a.cpp - Line 1\n");
+    std::regex expected("\nBAPI Class Library Trace at " + ctime + "\n\n" +
+                        std::regex_replace(Marker(), std::regex("[\\[\\]]"), "\\$&") + ">>> Log: \"T\"\n   " + ctime +
+                        "   body\n   a.cpp - Line 1\n");
     EXPECT_TRUE(std::regex_match(Content(), expected)) << Content();
 }
 
@@ -136,9 +136,8 @@ TEST_F(TraceFile, LongLinesAreCutNeverWrittenPastTheBuffer)
     trace.WriteLog(0, NULL, 0, "a.cpp", 1, "%s", longText.c_str());
     trace.WriteText(0, longText.c_str(), 5000);
     trace.WriteText(0, longText.c_str(), 0);
-    std::string expected = Marker() + std::string(10, ' ') + std::string(1013, 'x') + "\n" +
-                           "\n\n>>> Log:\n" + std::string(1023, 'x') + "\na.cpp - Line 1\n" +
-                           std::string(1024, 'x') + "\n" + longText + "\n";
+    std::string expected = Marker() + std::string(10, ' ') + std::string(1013, 'x') + "\n" + "\n\n>>> Log:\n" +
+        std::string(1023, 'x') + "\na.cpp - Line 1\n" + std::string(1024, 'x') + "\n" + longText + "\n";
     EXPECT_EQ(expected, Content());
 }
 
@@ -147,10 +146,10 @@ TEST_F(TraceFile, ThreadMarkerPrecedesEveryChangeOfWriter)
     std::string mine = Marker();
     std::string theirs;
     trace.WriteText(0, "a", 0);
-    trace.WriteNewLines(1);   // never marks
+    trace.WriteNewLines(1);  // never marks
     std::thread other([&] {
         theirs = Marker();
-        trace.WriteSeparator(1);   // never marks
+        trace.WriteSeparator(1);  // never marks
         trace.WriteFormat(0, "%s", "b");
         trace.WriteLocation(0, "b.cpp", 2);
     });
@@ -192,7 +191,7 @@ TEST_F(TraceFile, LevelZeroSilencesAnOpenFile)
     trace.WriteFormat(0, "hidden");
     trace.WriteError(0, "hidden", "a.cpp", 1, 0);
     EXPECT_EQ("", Content());
-    EXPECT_EQ(0, trace.SetTraceLevel(5));   // the file is already open
+    EXPECT_EQ(0, trace.SetTraceLevel(5));  // the file is already open
     trace.WriteText(0, "shown", 0);
     EXPECT_EQ(Marker() + "shown\n", Content());
 }
@@ -227,7 +226,7 @@ TEST(TracePath, LocationsAreSplitAndStoredWithBackslashes)
         {"", 1, L"", ""},
         {"a@b@c", 1, L"b@c", "a"},
         {"/var/tmp/\xc3\xa9t\xc3\xa9", 1, L"\\var\\tmp\\\u00e9t\u00e9", ""},
-        {"/tmp/\xe9", 1, L"\\tmp\\\u00e9", ""},   // not UTF-8: taken as ISO-8859-1
+        {"/tmp/\xe9", 1, L"\\tmp\\\u00e9", ""},  // not UTF-8: taken as ISO-8859-1
     };
     for (const Case& c : cases) {
         CBapiTrace trace;
@@ -351,13 +350,13 @@ TEST_F(TraceFile, CallStatisticsAddUpNewestFirst)
              CBapiTrace::GetDynamicInitCalls());
 
     std::string block = std::string("\n\n=======================\nBAPI DYN INIT STATISTIC\n=======================\n") +
-                        szDyn +
-                        "=======================\nBAPI CALL STATISTIC\n=======================\n"
-                        "Function;# of calls;# of errors;call time[msec];receive time[msec]\n"
-                        "Z_A_FUNCTION_MODULE_NAME_OF_FOR;2;0;2.00;4.00\n"
-                        "RFC_READ_TABLE;7;2;0.12;0.00\n"
-                        "BAPI_USER_GET_DETAIL;3;1;11.50;5.00\n"
-                        "=======================\n\n";
+        szDyn +
+        "=======================\nBAPI CALL STATISTIC\n=======================\n"
+        "Function;# of calls;# of errors;call time[msec];receive time[msec]\n"
+        "Z_A_FUNCTION_MODULE_NAME_OF_FOR;2;0;2.00;4.00\n"
+        "RFC_READ_TABLE;7;2;0.12;0.00\n"
+        "BAPI_USER_GET_DETAIL;3;1;11.50;5.00\n"
+        "=======================\n\n";
     EXPECT_EQ(0, trace.WriteCallStatistic());
     EXPECT_EQ(block, Content());
     // Each call writes the totals so far.
@@ -393,7 +392,7 @@ TEST(TraceStatistics, NeedALevelAndAnOpenFile)
     TempDir dir;
     CBapiTrace off;
     EXPECT_EQ(0, off.AddCallStatistic("F", 1, 1.0, 1.0, 0));
-    EXPECT_EQ(-1, off.WriteCallStatistic());   // nothing was recorded
+    EXPECT_EQ(-1, off.WriteCallStatistic());  // nothing was recorded
 
     CBapiTrace unopened;
     ASSERT_EQ(1, unopened.SetTracePath(("t.trc@" + dir.path() + "/missing").c_str(), 0));

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +25,10 @@ using vxtest::ThrownText;
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes B(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes Machine32(int32_t v)
 {
@@ -53,10 +56,9 @@ TEST_F(TypedValue, NormalizedLengths)
         int given;
         int stored;
     } cases[] = {
-        {BTYPE_CHAR, 18, 18}, {BTYPE_BCD, 5, 5},   {BTYPE_BYTE, 3, 3},    {BTYPE_NUM, 6, 6},
-        {BTYPE_DATE, 3, 8},   {BTYPE_TIME, 0, 6},  {BTYPE_FLOAT, 4, 8},   {BTYPE_INT, 2, 4},
-        {BTYPE_INT2, 9, 2},   {BTYPE_INT1, 4, 1},  {BTYPE_STRING, 7, 0},  {BTYPE_ITAB, 7, -1},
-        {BTYPE_W, 1, -1},     {(BAPI_TYPE)99, 1, -1},
+        {BTYPE_CHAR, 18, 18}, {BTYPE_BCD, 5, 5},   {BTYPE_BYTE, 3, 3}, {BTYPE_NUM, 6, 6},      {BTYPE_DATE, 3, 8},
+        {BTYPE_TIME, 0, 6},   {BTYPE_FLOAT, 4, 8}, {BTYPE_INT, 2, 4},  {BTYPE_INT2, 9, 2},     {BTYPE_INT1, 4, 1},
+        {BTYPE_STRING, 7, 0}, {BTYPE_ITAB, 7, -1}, {BTYPE_W, 1, -1},   {(BAPI_TYPE)99, 1, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CBapiData::GetNormalizedLength(c.type, c.given), c.stored) << c.type;
@@ -68,7 +70,7 @@ struct TextAssignCase {
     const char* before;
     const char* text;
     Bytes after;
-    const char* debug;   // message of the debug block, or nullptr
+    const char* debug;  // message of the debug block, or nullptr
 };
 
 TEST_F(TypedValue, AssignText)
@@ -97,7 +99,8 @@ TEST_F(TypedValue, AssignText)
         std::string trace = Trace();
         EXPECT_EQ(vxtest::HasDebugBlock(trace, "CBapiData::operator=", c.debug ? c.debug : "Length check failed !"),
                   c.debug != nullptr)
-            << c.type << " '" << (c.text ? c.text : "(null)") << "'\n" << trace;
+            << c.type << " '" << (c.text ? c.text : "(null)") << "'\n"
+            << trace;
     }
 }
 
@@ -107,7 +110,8 @@ TEST_F(TypedValue, AssignTextToAnUnhandledType)
     f.view = "1.5";
     EXPECT_EQ(f.bytes, Bytes(8, 0x11));
     std::string trace = Trace();
-    EXPECT_NE(trace.find(">>> Debug info (Module CBapiData::operator =)\n    Unknown BAPI type (7)\n"), std::string::npos)
+    EXPECT_NE(trace.find(">>> Debug info (Module CBapiData::operator =)\n    Unknown BAPI type (7)\n"),
+              std::string::npos)
         << trace;
     EXPECT_NE(trace.find(" - Line "), std::string::npos);
 }
@@ -140,7 +144,8 @@ TEST_F(TypedValue, AssignByteString)
         EXPECT_EQ(c.debug != nullptr ? vxtest::HasDebugBlock(trace, "CBapiData::operator=", c.debug)
                                      : trace.find(">>> Debug info") == std::string::npos,
                   true)
-            << c.type << "\n" << trace;
+            << c.type << "\n"
+            << trace;
     }
 }
 
@@ -158,10 +163,10 @@ TEST_F(TypedValue, AssignNumbers)
     const IntAssignCase cases[] = {
         {BTYPE_BYTE, 2, 1, 258, {0x01, 0x02}, nullptr},
         {BTYPE_BYTE, 4, 1, 0x01020304, {0x01, 0x02, 0x03, 0x04}, nullptr},
-        {BTYPE_BYTE, 2, 1, -1, {0x00, 0xFF}, nullptr},   // truncating steps: only the last byte
+        {BTYPE_BYTE, 2, 1, -1, {0x00, 0xFF}, nullptr},  // truncating steps: only the last byte
         {BTYPE_BYTE, 5, 1, 1, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE}, "Byte conversion not possible !"},
         {BTYPE_INT, 4, 1, -2, Machine32(-2), nullptr},
-        {BTYPE_INT, 4, 0, 0x01020304, {0x01, 0x02, 0x03, 0x04}, nullptr},   // big-endian when reversed
+        {BTYPE_INT, 4, 0, 0x01020304, {0x01, 0x02, 0x03, 0x04}, nullptr},  // big-endian when reversed
         {BTYPE_INT2, 2, 1, 0x12345, {0x45, 0x23}, nullptr},
         {BTYPE_INT2, 2, 0, 0x1234, {0x12, 0x34}, nullptr},
         {BTYPE_INT1, 1, 1, 0x1C8, {0xC8}, nullptr},
@@ -199,7 +204,7 @@ TEST_F(TypedValue, AssignNumbers)
 TEST_F(TypedValue, AssignNumberWithoutField)
 {
     CBapiData empty(1);
-    empty = 5;   // no length yet
+    empty = 5;  // no length yet
     EXPECT_TRUE(vxtest::HasDebugBlock(Trace(), "CBapiData::operator=", "Length check failed !"));
 
     // A refused decimal count sets the length but attaches nothing.
@@ -236,7 +241,7 @@ TEST_F(TypedValue, ReadNumbersAndTexts)
         {BTYPE_INT, 4, 1, Machine32(INT_MIN), 0, 0, INT_MIN, "-2147483648"},
         {BTYPE_INT, 4, 0, {0x00, 0x00, 0x01, 0x00}, 0, 0, 256, "256"},
         {BTYPE_INT2, 2, 1, {0xFF, 0xFF}, 0, -1, -1, "-1"},
-        {BTYPE_INT2, 2, 0, {0xFF, 0xFE}, 0, -2, 65534, "65534"},   // reversed INT2 read as int is unsigned
+        {BTYPE_INT2, 2, 0, {0xFF, 0xFE}, 0, -2, 65534, "65534"},  // reversed INT2 read as int is unsigned
         {BTYPE_CHAR, 5, 1, B("ab   "), 0, 0, 0, "ab"},
         {BTYPE_CHAR, 5, 1, B(" a b "), 0, 0, 0, " a b"},
         {BTYPE_NUM, 6, 1, B("000042"), 0, 0, 0, "000042"},
@@ -280,8 +285,9 @@ TEST_F(TypedValue, ByteFieldLongerThanAnInt)
 {
     Field f(BTYPE_BYTE, 5, Bytes(5, 1));
     EXPECT_STREQ(ThrownText([&] { (void)(int)f.view; }), "Not valid data size!");
-    EXPECT_TRUE(vxtest::HasDebugBlock(Trace(), "CBapiData::operator BAPI_INT", "Invalid value for parameter m_nLength !"));
-    EXPECT_EQ((short)f.view, 0x0101);   // the last two bytes
+    EXPECT_TRUE(
+        vxtest::HasDebugBlock(Trace(), "CBapiData::operator BAPI_INT", "Invalid value for parameter m_nLength !"));
+    EXPECT_EQ((short)f.view, 0x0101);  // the last two bytes
 }
 
 TEST_F(TypedValue, ByteFieldWithoutBytesIsNotRead)
@@ -309,12 +315,12 @@ TEST_F(TypedValue, UnhandledTypesAreTraced)
          "Unknown BAPI type !"},
         {"int of CHAR", BTYPE_CHAR, [](CBapiData& v) { EXPECT_EQ((int)v, 0); }, "CBapiData::operator BAPI_INT",
          "Unhandled BAPI type !"},
-        {"double of INT", BTYPE_INT, [](CBapiData& v) { EXPECT_EQ((double)v, 0.0); },
-         "CBapiData::operator BAPI_FLOAT", "Unknown BAPI type !"},
+        {"double of INT", BTYPE_INT, [](CBapiData& v) { EXPECT_EQ((double)v, 0.0); }, "CBapiData::operator BAPI_FLOAT",
+         "Unknown BAPI type !"},
         {"char of CHAR", BTYPE_CHAR, [](CBapiData& v) { EXPECT_EQ((char)v, 0); }, "CBapiData::operator BAPI_INT1",
          "Type check failed !"},
-        {"char of CHAR, second block", BTYPE_CHAR, [](CBapiData& v) { (void)(char)v; }, "CBapiData::operator=",
-         "Unknown BAPI type !"},
+        {"char of CHAR, second block", BTYPE_CHAR, [](CBapiData& v) { (void)(char)v; },
+         "CBapiData::operator=", "Unknown BAPI type !"},
         {"char of BCD", BTYPE_BCD, [](CBapiData& v) { EXPECT_EQ((char)v, 0); }, "CBapiData::operator BAPI_INT1",
          "Unfinished processing for BCD type !"},
         {"char of INT1 of two bytes", BTYPE_BYTE, [](CBapiData& v) { EXPECT_EQ((char)v, 'a'); },
@@ -343,7 +349,8 @@ TEST_F(TypedValue, UnhandledTypesAreTraced)
     real.SetAttributes(bytes.data(), BTYPE_FLOAT, 8, 0);
     EXPECT_STREQ((const char*)real, "");
     std::string trace = Trace();
-    EXPECT_NE(trace.find(">>> Debug info (Module CBapiData::operator CSTR)\n    Unknown BAPI type (7)\n"), std::string::npos)
+    EXPECT_NE(trace.find(">>> Debug info (Module CBapiData::operator CSTR)\n    Unknown BAPI type (7)\n"),
+              std::string::npos)
         << trace;
 }
 
@@ -362,9 +369,9 @@ TEST_F(TypedValue, InitialValues)
         int length;
         Bytes initial;
     } cases[] = {
-        {BTYPE_CHAR, 3, B("   ")},  {BTYPE_DATE, 8, B("00000000")}, {BTYPE_TIME, 6, B("000000")},
-        {BTYPE_NUM, 4, B("0000")},  {BTYPE_BCD, 3, Bytes(3, 0)},     {BTYPE_BYTE, 2, Bytes(2, 0)},
-        {BTYPE_FLOAT, 8, Bytes(8, 0)}, {BTYPE_INT, 4, Bytes(4, 0)},  {BTYPE_INT2, 2, Bytes(2, 0)},
+        {BTYPE_CHAR, 3, B("   ")},     {BTYPE_DATE, 8, B("00000000")}, {BTYPE_TIME, 6, B("000000")},
+        {BTYPE_NUM, 4, B("0000")},     {BTYPE_BCD, 3, Bytes(3, 0)},    {BTYPE_BYTE, 2, Bytes(2, 0)},
+        {BTYPE_FLOAT, 8, Bytes(8, 0)}, {BTYPE_INT, 4, Bytes(4, 0)},    {BTYPE_INT2, 2, Bytes(2, 0)},
         {BTYPE_INT1, 1, Bytes(1, 0)},
     };
     for (const auto& c : cases) {
@@ -432,7 +439,7 @@ TEST_F(TypedValue, ByteOrderConversion)
     EXPECT_EQ(Hex(bytes), "00 01 00 00");
     EXPECT_EQ(view.IsConverted(), 1);
     EXPECT_EQ((int)view, 256);
-    view.ConvertData();   // already converted: nothing happens
+    view.ConvertData();  // already converted: nothing happens
     EXPECT_EQ(Hex(bytes), "00 01 00 00");
 
     Bytes shortBytes = {0x12, 0x34};
@@ -495,7 +502,10 @@ TEST_F(TypedValue, ViewsShareTheFieldNotTheText)
 // text and never show what an earlier, longer text left behind.
 TEST_F(TypedValue, OneViewAcrossFieldsOfOtherSizes)
 {
-    Bytes record = B("ab  0042" "20240131" "a long text of forty characters filled.." "x   ");
+    Bytes record = B("ab  0042"
+                     "20240131"
+                     "a long text of forty characters filled.."
+                     "x   ");
     const unsigned char packed[] = {0x12, 0x34, 0x5C};
     record.insert(record.end(), packed, packed + 3);
     struct Step {
@@ -506,12 +516,9 @@ TEST_F(TypedValue, OneViewAcrossFieldsOfOtherSizes)
         const char* text;
     };
     const Step steps[] = {
-        {0, BTYPE_CHAR, 4, 0, "ab"},
-        {16, BTYPE_CHAR, 40, 0, "a long text of forty characters filled.."},
-        {4, BTYPE_NUM, 4, 0, "0042"},
-        {56, BTYPE_CHAR, 4, 0, "x"},
-        {60, BTYPE_BCD, 3, 2, "123.45"},
-        {8, BTYPE_DATE, 8, 0, "20240131"},
+        {0, BTYPE_CHAR, 4, 0, "ab"},     {16, BTYPE_CHAR, 40, 0, "a long text of forty characters filled.."},
+        {4, BTYPE_NUM, 4, 0, "0042"},    {56, BTYPE_CHAR, 4, 0, "x"},
+        {60, BTYPE_BCD, 3, 2, "123.45"}, {8, BTYPE_DATE, 8, 0, "20240131"},
         {0, BTYPE_CHAR, 1, 0, "a"},
     };
     CBapiData view(1);
@@ -530,11 +537,11 @@ TEST_F(TypedValue, OneViewAcrossFieldsOfOtherSizes)
 // copies handle and beyond: it arrives whole, as a copy through a buffer would put it.
 TEST_F(TypedValue, TextFromTheFieldsOwnRecord)
 {
-    const std::string original = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";   // 50 characters
+    const std::string original = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";  // 50 characters
     struct Case {
-        int nField;    // field offset in the record
-        int nLength;   // field length
-        int nText;     // where the text starts
+        int nField;   // field offset in the record
+        int nLength;  // field length
+        int nText;    // where the text starts
     };
     const Case cases[] = {{0, 40, 1}, {0, 40, 9}, {0, 40, 25}, {0, 40, 36}, {5, 30, 0}, {10, 12, 2}, {2, 45, 0}};
     for (const Case& c : cases) {

@@ -68,7 +68,10 @@ struct SendCase {
     std::map<std::string, std::string> imports;
 };
 
-void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SendCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UserSend : public UserTest, public testing::WithParamInterface<SendCase> {};
 
@@ -89,34 +92,60 @@ TEST_P(UserSend, ImportsArriveAsGivenWithTheirMethodEntry)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UserSend,
-    testing::Values(
-        SendCase{"SOUser", "SO_USER_LIST_READ", false, [](CBapiUser& u) { return u.GetSOUser("D*"); },
-                 {{"USER_GENERIC_NAME", "D*"}}},
-        SendCase{"UserListNothing", "BAPI_USER_GETLIST", false,
-                 [](CBapiUser& u) { return u.GetUserList(0, nullptr, nullptr, nullptr); },
-                 {{"MAX_ROWS", "0"}, {"WITH_USERNAME", ""}}},
-        SendCase{"UserListBoth", "BAPI_USER_GETLIST", false,
-                 [](CBapiUser& u) { return u.GetUserList(25, "X", "unused", nullptr); },
-                 {{"MAX_ROWS", "25"}, {"WITH_USERNAME", "X"}}},
-        SendCase{"UserDetails", "BAPI_USER_GET_DETAIL", true, [](CBapiUser& u) { return u.GetUserDetails("DEMO"); },
-                 {{"USERNAME", "DEMO"}}},
-        SendCase{"RoleUsers", "ESS_USERS_OF_ROLE_GET", false,
-                 [](CBapiUser& u) { return u.GetRoleUsers("Z_VX_DISPLAY"); }, {{"ROLE", "Z_VX_DISPLAY"}}},
-        SendCase{"UserRolesDefaults", "PRGN_J2EE_USER_GET_ROLES", true,
-                 [](CBapiUser& u) { return u.GetUserRoles(nullptr, nullptr, 0, 1); },
-                 {{"IF_UNAME", ""}, {"IF_REPLACE_DERIVED", ""}, {"IF_J2EE_ONLY", "X"}, {"IF_LAISO", "EN"}}},
-        SendCase{"AllRolesDefaults", "PRGN_J2EE_GET_ROLES", true,
-                 [](CBapiUser& u) { return u.GetAllRoles(nullptr, 1, 0); },
-                 {{"IF_REPLACE_DERIVED", "X"}, {"IF_J2EE_ONLY", ""}, {"IF_LAISO", "EN"}}},
-        SendCase{"LoginCheck", "SUSR_LOGIN_CHECK_RFC", true,
-                 [](CBapiUser& u) { return u.UserLoginCheck("DEMO", "Welcome1", nullptr, nullptr, 1, nullptr, 0); },
-                 {{"BNAME", "DEMO"}, {"PASSWORD", "Welcome1"}, {"XBCODE", ""}, {"USE_NEW_EXCEPTION", "1"}}},
-        SendCase{"ChangePassword", "SUSR_USER_CHANGE_PASSWORD_RFC", true,
-                 [](CBapiUser& u) {
-                     return u.UserChangePassword("DEMO", "Welcome1", "Changed-42", nullptr, nullptr, 0, 1, nullptr, 0);
-                 },
-                 {{"BNAME", "DEMO"}, {"PASSWORD", "Welcome1"}, {"NEW_PASSWORD", "Changed-42"},
-                  {"USE_NEW_EXCEPTION", "0"}, {"USE_BAPI_RETURN", "1"}}}),
+    testing::Values(SendCase{"SOUser",
+                             "SO_USER_LIST_READ",
+                             false,
+                             [](CBapiUser& u) { return u.GetSOUser("D*"); },
+                             {{"USER_GENERIC_NAME", "D*"}}},
+                    SendCase{"UserListNothing",
+                             "BAPI_USER_GETLIST",
+                             false,
+                             [](CBapiUser& u) { return u.GetUserList(0, nullptr, nullptr, nullptr); },
+                             {{"MAX_ROWS", "0"}, {"WITH_USERNAME", ""}}},
+                    SendCase{"UserListBoth",
+                             "BAPI_USER_GETLIST",
+                             false,
+                             [](CBapiUser& u) { return u.GetUserList(25, "X", "unused", nullptr); },
+                             {{"MAX_ROWS", "25"}, {"WITH_USERNAME", "X"}}},
+                    SendCase{"UserDetails",
+                             "BAPI_USER_GET_DETAIL",
+                             true,
+                             [](CBapiUser& u) { return u.GetUserDetails("DEMO"); },
+                             {{"USERNAME", "DEMO"}}},
+                    SendCase{"RoleUsers",
+                             "ESS_USERS_OF_ROLE_GET",
+                             false,
+                             [](CBapiUser& u) { return u.GetRoleUsers("Z_VX_DISPLAY"); },
+                             {{"ROLE", "Z_VX_DISPLAY"}}},
+                    SendCase{"UserRolesDefaults",
+                             "PRGN_J2EE_USER_GET_ROLES",
+                             true,
+                             [](CBapiUser& u) { return u.GetUserRoles(nullptr, nullptr, 0, 1); },
+                             {{"IF_UNAME", ""}, {"IF_REPLACE_DERIVED", ""}, {"IF_J2EE_ONLY", "X"}, {"IF_LAISO", "EN"}}},
+                    SendCase{"AllRolesDefaults",
+                             "PRGN_J2EE_GET_ROLES",
+                             true,
+                             [](CBapiUser& u) { return u.GetAllRoles(nullptr, 1, 0); },
+                             {{"IF_REPLACE_DERIVED", "X"}, {"IF_J2EE_ONLY", ""}, {"IF_LAISO", "EN"}}},
+                    SendCase{"LoginCheck",
+                             "SUSR_LOGIN_CHECK_RFC",
+                             true,
+                             [](CBapiUser& u) {
+                                 return u.UserLoginCheck("DEMO", "Welcome1", nullptr, nullptr, 1, nullptr, 0);
+                             },
+                             {{"BNAME", "DEMO"}, {"PASSWORD", "Welcome1"}, {"XBCODE", ""}, {"USE_NEW_EXCEPTION", "1"}}},
+                    SendCase{"ChangePassword",
+                             "SUSR_USER_CHANGE_PASSWORD_RFC",
+                             true,
+                             [](CBapiUser& u) {
+                                 return u.UserChangePassword("DEMO", "Welcome1", "Changed-42", nullptr, nullptr, 0, 1,
+                                                             nullptr, 0);
+                             },
+                             {{"BNAME", "DEMO"},
+                              {"PASSWORD", "Welcome1"},
+                              {"NEW_PASSWORD", "Changed-42"},
+                              {"USE_NEW_EXCEPTION", "0"},
+                              {"USE_BAPI_RETURN", "1"}}}),
     [](const testing::TestParamInfo<SendCase>& info) { return info.param.name; });
 
 TEST_F(UserTest, UsersAndRolesComeFromTheUsersFile)
@@ -196,8 +225,9 @@ TEST(UserSecrets, NoPasswordOrCodeWordInAnyTrace)
     vxtest::TraceCapture::At(1);
     unsetenv("RFC_TRACE_DIR");
 
-    EXPECT_NE(std::string::npos, library.find(">>> Info: SetParam\n    Function  : 'SUSR_LOGIN_CHECK_RFC'\n"
-                                              "    Parameter : 'PASSWORD'\n"));
+    EXPECT_NE(std::string::npos,
+              library.find(">>> Info: SetParam\n    Function  : 'SUSR_LOGIN_CHECK_RFC'\n"
+                           "    Parameter : 'PASSWORD'\n"));
     EXPECT_NE(std::string::npos, library.find("    Parameter : 'NEW_BCODE'\n"));
     const std::string runtime =
         vxtest::ReadFile(runtimeTraces.file("vxrfc_" + std::to_string(static_cast<long>(getpid())) + ".trc"));

@@ -91,13 +91,14 @@ class EntryPoints : public ::testing::Test {
 
 TEST_F(EntryPoints, OpenAndConnectionQueriesSurviveEveryAllocationFailure) {
   const std::string connect = server_.connectString("USER=ALICE PASSWD=secret LCHECK=1 GETSSO2=1");
-  EXPECT_GT(EveryAllocationFails("RfcOpenEx", [&] {
-              RFC_ERROR_INFO_EX error{};
-              const RFC_HANDLE h = RfcOpenEx(connect.c_str(), &error);
-              if (h == 0) return false;
-              RfcClose(h);
-              return true;
-            }),
+  EXPECT_GT(EveryAllocationFails("RfcOpenEx",
+                                 [&] {
+                                   RFC_ERROR_INFO_EX error{};
+                                   const RFC_HANDLE h = RfcOpenEx(connect.c_str(), &error);
+                                   if (h == 0) return false;
+                                   RfcClose(h);
+                                   return true;
+                                 }),
             0);
 
   // A failure inside closes the connection: each run gets a fresh one.
@@ -131,32 +132,38 @@ TEST_F(EntryPoints, CallsSurviveEveryAllocationFailure) {
     unsigned char price[6];
     char day[8];
     double rate;
-  } record = {{'W', 'I', 'D', 'G', 'E', 'T', ' ', ' ', ' ', ' '}, 7, {0, 0, 0, 0, 0, 0x0c},
-              {'2', '0', '2', '4', '0', '2', '2', '9'}, 0.25};
+  } record = {{'W', 'I', 'D', 'G', 'E', 'T', ' ', ' ', ' ', ' '},
+              7,
+              {0, 0, 0, 0, 0, 0x0c},
+              {'2', '0', '2', '4', '0', '2', '2', '9'},
+              0.25};
   static_assert(sizeof record == 40, "ECHO_STRUCT in its natural layout");
   char text[] = "hello";
   char* string = text;
   char* echoed = nullptr;
-  EXPECT_GT(EveryAllocationFails("RfcCallReceive", [&] {
-              const RFC_HANDLE c = RfcOpenEx(connect.c_str(), nullptr);
-              ITAB_H rows = ItCreate("ROWS", sizeof record, 0, 0);
-              void* row = rows != nullptr ? ItAppLine(rows) : nullptr;
-              if (row != nullptr) std::memcpy(row, &record, sizeof record);
-              const bool filled = c != 0 && row != nullptr;
-              RFC_PARAMETER exporting[] = {{"I_STRUCT", 8, type, sizeof record, &record},
-                                           {"I_STRING", 8, RFCTYPE_STRING, 0, &string},
-                                           {nullptr, 0, 0, 0, nullptr}};
-              RFC_PARAMETER importing[] = {{"E_STRING", 8, RFCTYPE_STRING, 0, &echoed}, {nullptr, 0, 0, 0, nullptr}};
-              RFC_TABLE tables[] = {{"ROWS", 4, type, sizeof record, rows, RFC_ITMODE_BYREFERENCE},
-                                    {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
-              const bool ok = filled && RfcCallReceive(c, "Z_ECHO", exporting, importing, tables, nullptr) == RFC_OK;
-              RfcFreeString(reinterpret_cast<unsigned char*>(echoed));
-              echoed = nullptr;
-              ItDelete(rows);
-              RfcClose(c);
-              return ok;
-            }),
-            0);
+  EXPECT_GT(
+      EveryAllocationFails(
+          "RfcCallReceive",
+          [&] {
+            const RFC_HANDLE c = RfcOpenEx(connect.c_str(), nullptr);
+            ITAB_H rows = ItCreate("ROWS", sizeof record, 0, 0);
+            void* row = rows != nullptr ? ItAppLine(rows) : nullptr;
+            if (row != nullptr) std::memcpy(row, &record, sizeof record);
+            const bool filled = c != 0 && row != nullptr;
+            RFC_PARAMETER exporting[] = {{"I_STRUCT", 8, type, sizeof record, &record},
+                                         {"I_STRING", 8, RFCTYPE_STRING, 0, &string},
+                                         {nullptr, 0, 0, 0, nullptr}};
+            RFC_PARAMETER importing[] = {{"E_STRING", 8, RFCTYPE_STRING, 0, &echoed}, {nullptr, 0, 0, 0, nullptr}};
+            RFC_TABLE tables[] = {{"ROWS", 4, type, sizeof record, rows, RFC_ITMODE_BYREFERENCE},
+                                  {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
+            const bool ok = filled && RfcCallReceive(c, "Z_ECHO", exporting, importing, tables, nullptr) == RFC_OK;
+            RfcFreeString(reinterpret_cast<unsigned char*>(echoed));
+            echoed = nullptr;
+            ItDelete(rows);
+            RfcClose(c);
+            return ok;
+          }),
+      0);
 
   int32_t ms = 10000;
   RFC_PARAMETER slow[] = {{"I_MS", 4, RFCTYPE_INT, 4, &ms}, {nullptr, 0, 0, 0, nullptr}};

@@ -63,14 +63,19 @@ TEST_F(CallTest, EveryTypeTravelsBothWays) {
   is.rate = 0.25;
   const RFC_TYPEHANDLE st = rfctest::EchoStructType();
 
-  RFC_PARAMETER exporting[] = {
-      Param("I_CHAR", RFCTYPE_CHAR, 10, ichar),   Param("I_NUM", RFCTYPE_NUM, 6, inum),
-      Param("I_DATE", RFCTYPE_DATE, 8, idate),    Param("I_TIME", RFCTYPE_TIME, 6, itime),
-      Param("I_BCD", RFCTYPE_BCD, 5, const_cast<unsigned char*>(ibcd)), Param("I_BYTE", RFCTYPE_BYTE, 4, ibyte),
-      Param("I_FLOAT", RFCTYPE_FLOAT, 8, &ifloat), Param("I_INT", RFCTYPE_INT, 4, &iint),
-      Param("I_INT2", RFCTYPE_INT2, 2, &iint2),   Param("I_INT1", RFCTYPE_INT1, 1, &iint1),
-      Param("I_STRING", RFCTYPE_STRING, 0, &istring), Param("I_STRUCT", st, sizeof is, &is),
-      {nullptr, 0, 0, 0, nullptr}};
+  RFC_PARAMETER exporting[] = {Param("I_CHAR", RFCTYPE_CHAR, 10, ichar),
+                               Param("I_NUM", RFCTYPE_NUM, 6, inum),
+                               Param("I_DATE", RFCTYPE_DATE, 8, idate),
+                               Param("I_TIME", RFCTYPE_TIME, 6, itime),
+                               Param("I_BCD", RFCTYPE_BCD, 5, const_cast<unsigned char*>(ibcd)),
+                               Param("I_BYTE", RFCTYPE_BYTE, 4, ibyte),
+                               Param("I_FLOAT", RFCTYPE_FLOAT, 8, &ifloat),
+                               Param("I_INT", RFCTYPE_INT, 4, &iint),
+                               Param("I_INT2", RFCTYPE_INT2, 2, &iint2),
+                               Param("I_INT1", RFCTYPE_INT1, 1, &iint1),
+                               Param("I_STRING", RFCTYPE_STRING, 0, &istring),
+                               Param("I_STRUCT", st, sizeof is, &is),
+                               {nullptr, 0, 0, 0, nullptr}};
 
   char echar[10], enum_[6], edate[8], etime[6], ebyte[4];
   unsigned char ebcd[5];
@@ -80,14 +85,19 @@ TEST_F(CallTest, EveryTypeTravelsBothWays) {
   unsigned char eint1 = 0;
   char* estring = nullptr;
   EchoStruct es{};
-  RFC_PARAMETER importing[] = {
-      Param("E_CHAR", RFCTYPE_CHAR, 10, echar),   Param("E_NUM", RFCTYPE_NUM, 6, enum_),
-      Param("E_DATE", RFCTYPE_DATE, 8, edate),    Param("E_TIME", RFCTYPE_TIME, 6, etime),
-      Param("E_BCD", RFCTYPE_BCD, 5, ebcd),       Param("E_BYTE", RFCTYPE_BYTE, 4, ebyte),
-      Param("E_FLOAT", RFCTYPE_FLOAT, 8, &efloat), Param("E_INT", RFCTYPE_INT, 4, &eint),
-      Param("E_INT2", RFCTYPE_INT2, 2, &eint2),   Param("E_INT1", RFCTYPE_INT1, 1, &eint1),
-      Param("E_STRING", RFCTYPE_STRING, 0, &estring), Param("E_STRUCT", st, sizeof es, &es),
-      {nullptr, 0, 0, 0, nullptr}};
+  RFC_PARAMETER importing[] = {Param("E_CHAR", RFCTYPE_CHAR, 10, echar),
+                               Param("E_NUM", RFCTYPE_NUM, 6, enum_),
+                               Param("E_DATE", RFCTYPE_DATE, 8, edate),
+                               Param("E_TIME", RFCTYPE_TIME, 6, etime),
+                               Param("E_BCD", RFCTYPE_BCD, 5, ebcd),
+                               Param("E_BYTE", RFCTYPE_BYTE, 4, ebyte),
+                               Param("E_FLOAT", RFCTYPE_FLOAT, 8, &efloat),
+                               Param("E_INT", RFCTYPE_INT, 4, &eint),
+                               Param("E_INT2", RFCTYPE_INT2, 2, &eint2),
+                               Param("E_INT1", RFCTYPE_INT1, 1, &eint1),
+                               Param("E_STRING", RFCTYPE_STRING, 0, &estring),
+                               Param("E_STRUCT", st, sizeof es, &es),
+                               {nullptr, 0, 0, 0, nullptr}};
   RFC_TABLE tables[] = {{"ROWS", 4, st, sizeof(EchoStruct), nullptr, RFC_ITMODE_BYREFERENCE},
                         {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
 
@@ -372,7 +382,8 @@ TEST(ConcurrentCalls, SeveralConnectionsOnSeveralThreads) {
                               {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
         if (RfcCallReceive(h, "Z_MANY", exporting, nullptr, tables, nullptr) != RFC_OK ||
             ItFill(tables[0].ithandle) != static_cast<unsigned>(count)) {
-          ADD_FAILURE() << "thread " << t << " call " << i << ": " << LastErrorKey() << " " << LastErrorMessage() << " rows " << ItFill(tables[0].ithandle);
+          ADD_FAILURE() << "thread " << t << " call " << i << ": " << LastErrorKey() << " " << LastErrorMessage()
+                        << " rows " << ItFill(tables[0].ithandle);
           ++failures;
         }
         ItDelete(tables[0].ithandle);

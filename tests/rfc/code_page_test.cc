@@ -22,7 +22,10 @@ TEST(CodePageFields, ConvertedPaddedAndCutInEitherForm) {
     std::string expected;
   } cases[] = {
       // UTF-16 is padded with its own blank, never with U+2020.
-      {"4110", "4103", "Gr\xC3\xBC\xC3\x9F" "e", 12, Bytes("G\0r\0\xFC\0\xDF\0e\0 \0", 12)},
+      {"4110", "4103",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e",
+       12, Bytes("G\0r\0\xFC\0\xDF\0e\0 \0", 12)},
       {"4110", "4102", "ab ", 6, Bytes("\0a\0b\0 ", 6)},
       // Trailing blanks of UTF-16 are whole units, in either byte order.
       {"4103", "4110", Bytes("A\0\xE9\0 \0 \0", 8), 4, "A\xC3\xA9 "},
@@ -31,7 +34,12 @@ TEST(CodePageFields, ConvertedPaddedAndCutInEitherForm) {
       {"4110", "4103", "a\xF0\x9F\x98\x80", 4, Bytes("a\0 \0", 4)},
       {"4103", "4110", Bytes("a\0=\xD8\0\xDE", 6), 4, "a   "},
       // Characters the target lacks are substituted.
-      {"4110", "1100", "\xE2\x82\xAC" "1", 3, "\x1A" "1 "},
+      {"4110", "1100",
+       "\xE2\x82\xAC"
+       "1",
+       3,
+       "\x1A"
+       "1 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
@@ -80,7 +88,10 @@ TEST(CodePageFields, Utf16DigitsAreReadAsNumbers) {
   CodePageConverter in("4103", "4110");
   const Field from{"N", FieldType::kChar, 0, 8, 0};
   const Field to{"N", FieldType::kInt, 0, 4, 0};
-  const std::string digits = Bytes("4\0" "2\0 \0 \0", 8);
+  const std::string digits = Bytes(
+      "4\0"
+      "2\0 \0 \0",
+      8);
   char out[4];
   std::string error;
   ASSERT_TRUE(rfc::wire::ConvertField(from, digits.data(), to, out, &in, &error)) << error;

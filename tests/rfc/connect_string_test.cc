@@ -33,8 +33,7 @@ std::string ParseError(const std::string& text) {
 
 TEST(ConnectString, StringsAsTheLogonRecordWritesThem) {
   // Direct server, flags off, closing line break.
-  ConnectParams p = Parse(
-      "TYPE=3 LCHECK=0 CLIENT=800 USER=alice PASSWD=Secret1 LANG=EN ASHOST=app1 SYSNR=00\n");
+  ConnectParams p = Parse("TYPE=3 LCHECK=0 CLIENT=800 USER=alice PASSWD=Secret1 LANG=EN ASHOST=app1 SYSNR=00\n");
   EXPECT_EQ("3", p.type);
   EXPECT_FALSE(p.lcheck);
   EXPECT_EQ("800", p.client);
@@ -46,10 +45,11 @@ TEST(ConnectString, StringsAsTheLogonRecordWritesThem) {
   EXPECT_FALSE(p.has(ConnectKey::kMySapSso2));
 
   // Load balancing with empty MSHOST and GROUP, a ticket request and every flag on.
-  p = Parse("TYPE=3 LCHECK=1 GETSSO2=1 WAN_CONN=1 CLIENT=001 USER=bob PASSWD=x CODEPAGE=4110 "
-            "PCS=2 MSHOST= R3NAME=PRD GROUP= MSSERV=3601 ABAP_DEBUG=1 TOUPPER=1 SNC_MODE=1 "
-            "SNC_QOP=8 SNC_LIB=/lib/snc.so SNC_MYNAME=p:CN=me SNC_PARTNERNAME=p:CN=it "
-            "GWHOST=gw GWSERV=sapgw00 TRACE=1\n");
+  p = Parse(
+      "TYPE=3 LCHECK=1 GETSSO2=1 WAN_CONN=1 CLIENT=001 USER=bob PASSWD=x CODEPAGE=4110 "
+      "PCS=2 MSHOST= R3NAME=PRD GROUP= MSSERV=3601 ABAP_DEBUG=1 TOUPPER=1 SNC_MODE=1 "
+      "SNC_QOP=8 SNC_LIB=/lib/snc.so SNC_MYNAME=p:CN=me SNC_PARTNERNAME=p:CN=it "
+      "GWHOST=gw GWSERV=sapgw00 TRACE=1\n");
   EXPECT_TRUE(p.lcheck && p.getsso2 && p.wan_conn && p.abap_debug && p.toupper && p.trace);
   EXPECT_TRUE(p.has(ConnectKey::kMsHost));
   EXPECT_EQ("", p.mshost);
@@ -122,47 +122,51 @@ TEST(ConnectString, ErrorsNameTheKey) {
       {"CODEPAGE=411", "invalid value \"411\" for CODEPAGE: expected 4 digits"},
       {"PCS=3", "invalid value \"3\" for PCS: expected a number from 1 to 2"},
       {"LANG=ENG", "invalid value \"ENG\" for LANG: expected a language key of 1 or 2 characters"},
-      {"GWSERV=70000", "invalid value \"70000\" for GWSERV: expected a port from 1 to 65535 or a "
-                       "service name"},
-      {"MSSERV=a/b", "invalid value \"a/b\" for MSSERV: expected a port from 1 to 65535 or a "
-                     "service name"},
+      {"GWSERV=70000",
+       "invalid value \"70000\" for GWSERV: expected a port from 1 to 65535 or a "
+       "service name"},
+      {"MSSERV=a/b",
+       "invalid value \"a/b\" for MSSERV: expected a port from 1 to 65535 or a "
+       "service name"},
       {"DEST=", "invalid value for DEST: expected a destination name of 1 to 64 characters"},
       {"USER=\"open", "the value of USER has no closing double quote"},
       {"USER=\"a\"b", "text follows the closing double quote of USER"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.message, ParseError(c.text)) << c.text;
   EXPECT_EQ("value of USER is longer than 1024 bytes", ParseError("USER=" + std::string(1025, 'u')));
-  EXPECT_EQ("unknown key at offset 0 in connect string",
-            ParseError(std::string(40, 'K') + "=1"));
+  EXPECT_EQ("unknown key at offset 0 in connect string", ParseError(std::string(40, 'K') + "=1"));
 }
 
 TEST(ConnectString, MessagesNeverHoldASecret) {
   const std::string secret = "Xy9SecretPart";
   const std::string cases[] = {
-      "USER=u PASSWD=" + secret + " more" + secret,                 // unquoted blank
-      "USER=u PASSWD=" + secret + " K" + secret + "=1",             // looks like a pair
-      "PASSWD=\"" + secret,                                          // open quote
-      "PASSWD=\"" + secret + "\"" + secret,                          // text after the quote
-      "PASSWD=" + secret + std::string(40, 'z'),                     // too long
+      "USER=u PASSWD=" + secret + " more" + secret,      // unquoted blank
+      "USER=u PASSWD=" + secret + " K" + secret + "=1",  // looks like a pair
+      "PASSWD=\"" + secret,                              // open quote
+      "PASSWD=\"" + secret + "\"" + secret,              // text after the quote
+      "PASSWD=" + secret + std::string(40, 'z'),         // too long
       "MYSAPSSO2=" + secret + std::string(RFC_TICKET_MAX_LENGTH, 't'),
       "MYSAPSSO2=" + secret + " " + secret + "tail",
-      "PASSWD=" + secret + " PASSWD=" + secret,                     // twice
+      "PASSWD=" + secret + " PASSWD=" + secret,  // twice
   };
   for (const std::string& text : cases) {
     std::string error = ParseError(text);
     EXPECT_EQ(std::string::npos, error.find("SecretPart")) << error;
     EXPECT_FALSE(error.empty());
   }
-  EXPECT_EQ("malformed connect string after the value of PASSWD: a value with blanks must be "
-            "written in double quotes",
-            ParseError("USER=u PASSWD=" + secret + " more" + secret));
+  EXPECT_EQ(
+      "malformed connect string after the value of PASSWD: a value with blanks must be "
+      "written in double quotes",
+      ParseError("USER=u PASSWD=" + secret + " more" + secret));
   // A key as connect strings write them is named, not taken for the rest of the password.
-  EXPECT_EQ("unknown key BOGUS in connect string (a value of PASSWD with blanks must be written in "
-            "double quotes)",
-            ParseError("USER=ALICE PASSWD=" + secret + " BOGUS=1"));
-  EXPECT_EQ("unknown key NOPE_2 in connect string (a value of MYSAPSSO2 with blanks must be written in "
-            "double quotes)",
-            ParseError("MYSAPSSO2=" + secret + " NOPE_2=x"));
+  EXPECT_EQ(
+      "unknown key BOGUS in connect string (a value of PASSWD with blanks must be written in "
+      "double quotes)",
+      ParseError("USER=ALICE PASSWD=" + secret + " BOGUS=1"));
+  EXPECT_EQ(
+      "unknown key NOPE_2 in connect string (a value of MYSAPSSO2 with blanks must be written in "
+      "double quotes)",
+      ParseError("MYSAPSSO2=" + secret + " NOPE_2=x"));
 
   ConnectParams p = Parse("USER=u PASSWD=\"" + secret + "\" MYSAPSSO2=" + secret + " ASHOST=h SYSNR=00");
   std::string trace = vxrfc::DescribeForTrace(p);
@@ -197,18 +201,16 @@ TEST(ServicePort, NumbersAndGatewayNames) {
   struct Case {
     const char* service;
     int port;
-  } cases[] = {{"3300", 3300}, {"1", 1}, {"65535", 65535}, {"0", 0}, {"65536", 0},
-               {"sapgw00", 3300}, {"SAPGW42", 3342}, {"sapdp01", 3201}, {"sapmsPRD", 0},
-               {"", 0}, {"123456", 0}};
+  } cases[] = {{"3300", 3300},    {"1", 1},          {"65535", 65535}, {"0", 0}, {"65536", 0}, {"sapgw00", 3300},
+               {"SAPGW42", 3342}, {"sapdp01", 3201}, {"sapmsPRD", 0},  {"", 0},  {"123456", 0}};
   for (const Case& c : cases) EXPECT_EQ(c.port, vxrfc::ServicePort(c.service)) << c.service;
 }
 
 class Destination : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vxrfc_dest_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("vxrfc_dest_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     ini_ = (dir_ / "dest.ini").string();
     Write(
@@ -237,7 +239,8 @@ class Destination : public ::testing::Test {
         "PASSWD=\"pw with blanks\"\n"
         "MYSAPSSO2=AjQxMDMBABhG+/w==\n"
         "DEST=LONGSECRET\n"
-        "PASSWD=Xy9SecretPart" + std::string(40, 'z') + "\n");
+        "PASSWD=Xy9SecretPart" +
+        std::string(40, 'z') + "\n");
   }
   void TearDown() override {
     unsetenv("RFC_INI");
@@ -297,8 +300,7 @@ TEST_F(Destination, FailuresNameFileLineAndKey) {
   ConnectParams p = Parse("DEST=BIN");
   std::string error;
   EXPECT_FALSE(vxrfc::ApplyDestination(&p, (dir_ / "missing.ini").string(), &error));
-  EXPECT_EQ("cannot open " + (dir_ / "missing.ini").string() +
-                " for destination BIN: No such file or directory",
+  EXPECT_EQ("cannot open " + (dir_ / "missing.ini").string() + " for destination BIN: No such file or directory",
             error);
 
   EXPECT_FALSE(vxrfc::ApplyDestination(&p, dir_.string(), &error));
@@ -309,8 +311,7 @@ TEST_F(Destination, FailuresNameFileLineAndKey) {
   EXPECT_EQ(ini_ + " line 2: expected KEY=value", error);
   Write("DEST=BIN\nSYSNR=123\n");
   EXPECT_FALSE(vxrfc::ApplyDestination(&p, ini_, &error));
-  EXPECT_EQ(ini_ + " line 2 (destination BIN): invalid value \"123\" for SYSNR: expected two digits",
-            error);
+  EXPECT_EQ(ini_ + " line 2 (destination BIN): invalid value \"123\" for SYSNR: expected two digits", error);
 }
 
 TEST_F(Destination, PrepareReadsTheFileThatRfcIniNames) {

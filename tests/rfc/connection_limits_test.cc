@@ -210,7 +210,8 @@ TEST(StrangerSockets, MemoryBoundedBeforeLogon) {
       MessageType type;
       std::string body;
       do {
-        ASSERT_EQ(NextMessage(&reader, &type, &body, std::chrono::seconds(2)), ReadStatus::kFrame) << c.name << " #" << i;
+        ASSERT_EQ(NextMessage(&reader, &type, &body, std::chrono::seconds(2)), ReadStatus::kFrame)
+            << c.name << " #" << i;
       } while (type == MessageType::kHelloAck);
       ASSERT_EQ(type, MessageType::kError) << c.name;
       ErrorMessage e;
@@ -239,8 +240,10 @@ TEST(StrangerSockets, RealClientServedWhile2000IdleSocketsAreHeld) {
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   for (size_t i = 0; i < held.size(); ++i) {
     pollfd p{held[i].fd(), POLLOUT, 0};
-    ASSERT_EQ(::poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 deadline - Clock::now()).count())), 1)
+    ASSERT_EQ(::poll(&p, 1,
+                     static_cast<int>(
+                         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count())),
+              1)
         << "socket " << i << " not connected";
   }
   const RFC_HANDLE h = rfctest::OpenOrFail(server.connectString("USER=ALICE PASSWD=secret"));

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
-#include <vector>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "rfc/rfc.h"
 #include "rfc/server.h"
@@ -27,9 +27,8 @@ using rfctest::OpenOrFail;
 
 std::string WhoAmI(RFC_HANDLE h) {
   char user[12], client[3];
-  RFC_PARAMETER importing[] = {{"E_USER", 6, RFCTYPE_CHAR, 12, user},
-                               {"E_CLIENT", 8, RFCTYPE_CHAR, 3, client},
-                               {nullptr, 0, 0, 0, nullptr}};
+  RFC_PARAMETER importing[] = {
+      {"E_USER", 6, RFCTYPE_CHAR, 12, user}, {"E_CLIENT", 8, RFCTYPE_CHAR, 3, client}, {nullptr, 0, 0, 0, nullptr}};
   if (RfcCallReceive(h, "Z_WHOAMI", nullptr, importing, nullptr, nullptr) != RFC_OK) return "error " + LastErrorKey();
   std::string u(user, 12);
   u.erase(u.find_last_not_of(' ') + 1);
@@ -144,11 +143,11 @@ TEST(Target, TheGatewayIsReachedOnItsOwnOrTheSystemsPort) {
   std::snprintf(nn, sizeof nn, "%02d", gateway->port() - 3300);
   const std::string port = std::to_string(gateway->port());
   // ASHOST cannot be resolved: the open succeeds only by going to the gateway.
-  for (const std::string& cs : {std::string("ASHOST=nowhere.invalid SYSNR=") + nn + " GWHOST=127.0.0.1",
-                               std::string("ASHOST=nowhere.invalid SYSNR=") + nn + " GWHOST=127.0.0.1 GWSERV=",
-                               std::string("GWHOST=127.0.0.1 SYSNR=") + nn,
-                               "ASHOST=127.0.0.1 GWSERV=" + port, "ASHOST=127.0.0.1 SYSNR=07 GWSERV=" + port,
-                               "ASHOST=127.0.0.1 GWSERV=sapgw" + std::string(nn)}) {
+  for (const std::string& cs :
+       {std::string("ASHOST=nowhere.invalid SYSNR=") + nn + " GWHOST=127.0.0.1",
+        std::string("ASHOST=nowhere.invalid SYSNR=") + nn + " GWHOST=127.0.0.1 GWSERV=",
+        std::string("GWHOST=127.0.0.1 SYSNR=") + nn, "ASHOST=127.0.0.1 GWSERV=" + port,
+        "ASHOST=127.0.0.1 SYSNR=07 GWSERV=" + port, "ASHOST=127.0.0.1 GWSERV=sapgw" + std::string(nn)}) {
     RFC_ERROR_INFO_EX e{};
     const RFC_HANDLE h = RfcOpenEx((cs + " USER=ALICE PASSWD=secret LCHECK=1").c_str(), &e);
     EXPECT_NE(h, 0u) << cs << ": " << e.message;
@@ -171,9 +170,10 @@ TEST(Logon, ToUpperSendsUserAndPasswordInCapitals) {
   };
   rfc::Server server(o);
   server.start();
-  const std::string base = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(server.port()) + " LCHECK=1 USER=Alice PASSWD=MixedCase";
-  for (const auto& [extra, expected] : {std::pair<std::string, std::string>{"", "/MixedCase"},
-                                        {" TOUPPER=1", "ALICE/MIXEDCASE"}}) {
+  const std::string base =
+      "GWHOST=127.0.0.1 GWSERV=" + std::to_string(server.port()) + " LCHECK=1 USER=Alice PASSWD=MixedCase";
+  for (const auto& [extra, expected] :
+       {std::pair<std::string, std::string>{"", "/MixedCase"}, {" TOUPPER=1", "ALICE/MIXEDCASE"}}) {
     const RFC_HANDLE h = OpenOrFail(base + extra);
     RfcClose(h);
     std::lock_guard<std::mutex> lock(mutex);
@@ -244,8 +244,8 @@ TEST(Tickets, IssuedAtLogonAndUsedForTheNextOne) {
   EXPECT_STREQ(ticket, "TICKET:ALICE:800");
   RfcClose(h);
 
-  const std::string withTicket = "TYPE=3 GWHOST=127.0.0.1 GWSERV=" + std::to_string(server.port()) +
-                                 " MYSAPSSO2=\"" + ticket + "\" LCHECK=1";
+  const std::string withTicket =
+      "TYPE=3 GWHOST=127.0.0.1 GWSERV=" + std::to_string(server.port()) + " MYSAPSSO2=\"" + ticket + "\" LCHECK=1";
   h = OpenOrFail(withTicket);
   EXPECT_EQ(WhoAmI(h), "ALICE/800");
   RfcClose(h);
@@ -320,9 +320,8 @@ TEST(CodePages, CharacterDataIsConvertedBetweenTheTwoSides) {
     char text[8] = {'G', 'r', '\xFC', '\xDF', 'e', ' ', ' ', ' '};  // "Grüße" in Latin-1
     char hexOut[20], textOut[8];
     RFC_PARAMETER exporting[] = {{"I_TEXT", 6, RFCTYPE_CHAR, 8, text}, {nullptr, 0, 0, 0, nullptr}};
-    RFC_PARAMETER importing[] = {{"E_HEX", 5, RFCTYPE_CHAR, 20, hexOut},
-                                 {"E_TEXT", 6, RFCTYPE_CHAR, 8, textOut},
-                                 {nullptr, 0, 0, 0, nullptr}};
+    RFC_PARAMETER importing[] = {
+        {"E_HEX", 5, RFCTYPE_CHAR, 20, hexOut}, {"E_TEXT", 6, RFCTYPE_CHAR, 8, textOut}, {nullptr, 0, 0, 0, nullptr}};
     ASSERT_EQ(RfcCallReceive(h, "Z_HEX", exporting, importing, nullptr, nullptr), RFC_OK) << LastErrorMessage();
     EXPECT_EQ(std::string(hexOut, 14), "4772C3BCC39F65") << codePage;
     EXPECT_EQ(std::string(textOut, 8), "\xE9t\xE9     ") << codePage;
@@ -335,8 +334,8 @@ TEST(MessageServer, ChoosesAServerOfTheGroup) {
   rfc::MessageServer ms;
   ms.addServer("VXS", "SPACE", "127.0.0.1", server.port());
   ms.start();
-  const std::string base = "TYPE=3 MSHOST=127.0.0.1 MSSERV=" + std::to_string(ms.port()) +
-                           " R3NAME=VXS USER=ALICE PASSWD=secret CLIENT=800";
+  const std::string base =
+      "TYPE=3 MSHOST=127.0.0.1 MSSERV=" + std::to_string(ms.port()) + " R3NAME=VXS USER=ALICE PASSWD=secret CLIENT=800";
   const RFC_HANDLE h = OpenOrFail(base + " GROUP=SPACE");
   EXPECT_EQ(WhoAmI(h), "ALICE/800");
   RfcClose(h);

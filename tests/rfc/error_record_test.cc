@@ -35,8 +35,8 @@ TEST_F(ErrorRecord, HandlerGetsTheFailingOperationsName) {
   EXPECT_EQ(nullptr, ItAppLine(nullptr));
   EXPECT_EQ(nullptr, ItCreate("T", 0, 0, 0));
   EXPECT_EQ(RFC_CLOSED, vxrfc::Fail(vxrfc::ErrorKey::kClosed, "RfcReceive", "connection lost"));
-  EXPECT_EQ((std::vector<std::string>{"ItAppLine RFC_INVALID_HANDLE",
-                                      "ItCreate RFC_INVALID_PARAMETER", "RfcReceive RFC_CLOSED"}),
+  EXPECT_EQ((std::vector<std::string>{"ItAppLine RFC_INVALID_HANDLE", "ItCreate RFC_INVALID_PARAMETER",
+                                      "RfcReceive RFC_CLOSED"}),
             calls_);
 
   RfcEnvironment(nullptr);

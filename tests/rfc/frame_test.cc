@@ -65,15 +65,23 @@ TEST(FrameDecoder, RefusesHostileHeadersAndBodies) {
     DecodeStatus status;
   } cases[] = {
       {"oversize", Frame(MessageType::kCall, 0, 0xffffffffu, ""), "exceeds the limit", DecodeStatus::kTooLarge},
-      {"just over", Frame(MessageType::kCall, 0, kMaxFramePayload + 1, ""), "exceeds the limit", DecodeStatus::kTooLarge},
-      {"unknown type", std::string("\x01\x00\x00\x00\x63\x00\x00\x00x", 9), "unknown message type", DecodeStatus::kMalformed},
+      {"just over", Frame(MessageType::kCall, 0, kMaxFramePayload + 1, ""), "exceeds the limit",
+       DecodeStatus::kTooLarge},
+      {"unknown type", std::string("\x01\x00\x00\x00\x63\x00\x00\x00x", 9), "unknown message type",
+       DecodeStatus::kMalformed},
       {"unknown flag", Frame(MessageType::kCall, 0x80, 0, ""), "unknown flags", DecodeStatus::kMalformed},
       {"reserved bits", std::string("\x00\x00\x00\x00\x06\x00\x01\x00", 8), "reserved", DecodeStatus::kMalformed},
-      {"corrupt zlib", Frame(MessageType::kCall, kFlagDeflated, 8, std::string("\x10\x00\x00\x00garb", 8)), "corrupt", DecodeStatus::kMalformed},
-      {"no zlib length", Frame(MessageType::kCall, kFlagDeflated, 2, "ab"), "without its length", DecodeStatus::kMalformed},
-      {"inflates to other size", Frame(MessageType::kCall, kFlagDeflated, static_cast<uint32_t>(lying.size()), lying), "corrupt", DecodeStatus::kMalformed},
-      {"inflation bomb", Frame(MessageType::kCall, kFlagDeflated, static_cast<uint32_t>(bomb.size()), bomb), "beyond the frame limit", DecodeStatus::kMalformed},
-      {"type switch mid-message", Frame(MessageType::kCall, kFlagContinued, 1, "a") + Frame(MessageType::kReply, 0, 1, "b"), "inside a continued", DecodeStatus::kMalformed},
+      {"corrupt zlib", Frame(MessageType::kCall, kFlagDeflated, 8, std::string("\x10\x00\x00\x00garb", 8)), "corrupt",
+       DecodeStatus::kMalformed},
+      {"no zlib length", Frame(MessageType::kCall, kFlagDeflated, 2, "ab"), "without its length",
+       DecodeStatus::kMalformed},
+      {"inflates to other size", Frame(MessageType::kCall, kFlagDeflated, static_cast<uint32_t>(lying.size()), lying),
+       "corrupt", DecodeStatus::kMalformed},
+      {"inflation bomb", Frame(MessageType::kCall, kFlagDeflated, static_cast<uint32_t>(bomb.size()), bomb),
+       "beyond the frame limit", DecodeStatus::kMalformed},
+      {"type switch mid-message",
+       Frame(MessageType::kCall, kFlagContinued, 1, "a") + Frame(MessageType::kReply, 0, 1, "b"), "inside a continued",
+       DecodeStatus::kMalformed},
   };
   for (const auto& c : cases) {
     FrameDecoder d;
@@ -107,8 +115,8 @@ CallHeader SampleCall() {
   WireValue st;
   st.name = "I_STRUCT";
   st.kind = ValueKind::kStructure;
-  st.layout = std::make_shared<rfc::Layout>(rfc::Layout::Natural("S", {{"A", rfc::FieldType::kChar, 0, 3, 0},
-                                                                       {"B", rfc::FieldType::kInt, 0, 4, 0}}));
+  st.layout = std::make_shared<rfc::Layout>(
+      rfc::Layout::Natural("S", {{"A", rfc::FieldType::kChar, 0, 3, 0}, {"B", rfc::FieldType::kInt, 0, 4, 0}}));
   st.data = std::string(8, '\0');
   c.values.push_back(st);
   WireTableHeader t;
@@ -146,10 +154,22 @@ TEST(Messages, RoundTripAndEveryTruncationFails) {
     for (size_t cut = 0; cut < full.size(); ++cut) {
       const std::string_view part(full.data(), cut);
       bool ok = true;
-      if (std::string(name) == "call") { CallHeader m; ok = Decode(part, &m, &error); }
-      if (std::string(name) == "hello") { Hello m; ok = Decode(part, &m, &error); }
-      if (std::string(name) == "logon") { Logon m; ok = Decode(part, &m, &error); }
-      if (std::string(name) == "reply") { ReplyHeader m; ok = Decode(part, &m, &error); }
+      if (std::string(name) == "call") {
+        CallHeader m;
+        ok = Decode(part, &m, &error);
+      }
+      if (std::string(name) == "hello") {
+        Hello m;
+        ok = Decode(part, &m, &error);
+      }
+      if (std::string(name) == "logon") {
+        Logon m;
+        ok = Decode(part, &m, &error);
+      }
+      if (std::string(name) == "reply") {
+        ReplyHeader m;
+        ok = Decode(part, &m, &error);
+      }
       EXPECT_FALSE(ok) << name << " cut at " << cut;
     }
   }

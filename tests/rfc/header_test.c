@@ -4,11 +4,10 @@
 
 #include "rfc/rfc.h"
 
-#define EXPECT_OFFSET(field, expected)                                                    \
-  if (offsetof(RFC_ATTRIBUTES, field) != (expected)) {                                    \
-    printf("RFC_ATTRIBUTES." #field " at %zu, expected %d\n",                             \
-           offsetof(RFC_ATTRIBUTES, field), (expected));                                  \
-    failures++;                                                                           \
+#define EXPECT_OFFSET(field, expected)                                                                      \
+  if (offsetof(RFC_ATTRIBUTES, field) != (expected)) {                                                      \
+    printf("RFC_ATTRIBUTES." #field " at %zu, expected %d\n", offsetof(RFC_ATTRIBUTES, field), (expected)); \
+    failures++;                                                                                             \
   }
 
 int main(void) {

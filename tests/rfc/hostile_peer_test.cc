@@ -122,7 +122,8 @@ TEST(HostileServer, BadFramesFailTheOpenClearly) {
       {"cut short", HelloAckBytes().substr(0, 11), "RFC_CLOSED"},
       {"wrong message", AcceptedLogon(), "RFC_PROTOCOL"},
       {"truncated body", Message(MessageType::kHelloAck, "\x01"), "RFC_PROTOCOL"},
-      {"error frame", Message(MessageType::kError, Encode(ErrorMessage{8, "RFC_LIMIT", "too many connections"})), "RFC_LIMIT"},
+      {"error frame", Message(MessageType::kError, Encode(ErrorMessage{8, "RFC_LIMIT", "too many connections"})),
+       "RFC_LIMIT"},
       {"3 bytes per character", outOfRange, "RFC_PROTOCOL"},
   };
   for (const auto& c : cases) {
@@ -191,7 +192,8 @@ TEST(HostileServer, BadRepliesEndTheCallNotTheProcess) {
       {"rows beyond the limit", hugeRows, RFC_FAILURE, "RFC_PROTOCOL"},
       {"more rows than announced", reply(2, 10) + overflowing, RFC_FAILURE, "RFC_PROTOCOL"},
       {"closed mid-table", reply(3, 10) + data, RFC_CLOSED, "RFC_CLOSED"},
-      {"reply to another call", Message(MessageType::kReply, Encode(ReplyHeader{9, ReplyStatus::kOk, "", "", {}, {}})), RFC_FAILURE, "RFC_PROTOCOL"},
+      {"reply to another call", Message(MessageType::kReply, Encode(ReplyHeader{9, ReplyStatus::kOk, "", "", {}, {}})),
+       RFC_FAILURE, "RFC_PROTOCOL"},
       {"compressed though not agreed", compressedReply, RFC_FAILURE, "RFC_PROTOCOL"},
       {"rows in continued frames", reply(2, 10) + continuedRows, RFC_FAILURE, "RFC_PROTOCOL"},
   };
@@ -398,13 +400,13 @@ TEST(HostileServer, ValuesThatDoNotConvertFailTheReceiveNamingTheField) {
   int32_t minusFive = -5;
   const std::string minusFiveBytes(reinterpret_cast<const char*>(&minusFive), 4);
   // Rows of ECHO_STRUCT with one more field, so that each row is converted field by field.
-  auto wider = std::make_shared<rfc::Layout>(rfc::Layout::Natural(
-      "ECHO_WIDER", {{"NAME", rfc::FieldType::kChar, 0, 10, 0},
-                     {"QTY", rfc::FieldType::kInt, 0, 4, 0},
-                     {"PRICE", rfc::FieldType::kBcd, 0, 6, 2},
-                     {"DAY", rfc::FieldType::kDate, 0, 8, 0},
-                     {"RATE", rfc::FieldType::kFloat, 0, 8, 0},
-                     {"EXTRA", rfc::FieldType::kChar, 0, 1, 0}}));
+  auto wider =
+      std::make_shared<rfc::Layout>(rfc::Layout::Natural("ECHO_WIDER", {{"NAME", rfc::FieldType::kChar, 0, 10, 0},
+                                                                        {"QTY", rfc::FieldType::kInt, 0, 4, 0},
+                                                                        {"PRICE", rfc::FieldType::kBcd, 0, 6, 2},
+                                                                        {"DAY", rfc::FieldType::kDate, 0, 8, 0},
+                                                                        {"RATE", rfc::FieldType::kFloat, 0, 8, 0},
+                                                                        {"EXTRA", rfc::FieldType::kChar, 0, 1, 0}}));
   std::string goodRow(wider->length(), '\0'), badRow;
   std::memcpy(goodRow.data() + wider->find("PRICE")->offset, "\x00\x00\x00\x00\x10\x0c", 6);
   badRow = goodRow;
@@ -436,14 +438,15 @@ TEST(HostileServer, ValuesThatDoNotConvertFailTheReceiveNamingTheField) {
     FakeServer fake(AnswerCall(c.answer));
     const RFC_HANDLE h = rfctest::OpenOrFail(fake.connectString());
     char packed[3] = {}, text[1] = {'?'};
-    RFC_PARAMETER importing[] = {{"E_P", 3, RFCTYPE_BCD, 3, packed},
-                                 {"E_C", 3, RFCTYPE_CHAR, 1, text},
-                                 {nullptr, 0, 0, 0, nullptr}};
-    RFC_TABLE tables[] = {{"ROWS", 4, rfctest::EchoStructType(), 40, ItCreate("ROWS", 40, 0, 0), RFC_ITMODE_BYREFERENCE},
-                          {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
+    RFC_PARAMETER importing[] = {
+        {"E_P", 3, RFCTYPE_BCD, 3, packed}, {"E_C", 3, RFCTYPE_CHAR, 1, text}, {nullptr, 0, 0, 0, nullptr}};
+    RFC_TABLE tables[] = {
+        {"ROWS", 4, rfctest::EchoStructType(), 40, ItCreate("ROWS", 40, 0, 0), RFC_ITMODE_BYREFERENCE},
+        {nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE}};
     EXPECT_EQ(RfcCallReceive(h, "Z_ANY", nullptr, importing, tables, nullptr), RFC_FAILURE) << c.name;
     EXPECT_EQ(rfctest::LastErrorKey(), "RFC_CONVERSION_FAILURE") << c.name << ": " << rfctest::LastErrorMessage();
-    EXPECT_NE(rfctest::LastErrorMessage().find(c.field), std::string::npos) << c.name << ": " << rfctest::LastErrorMessage();
+    EXPECT_NE(rfctest::LastErrorMessage().find(c.field), std::string::npos)
+        << c.name << ": " << rfctest::LastErrorMessage();
     EXPECT_EQ(text[0], '?') << c.name;
     EXPECT_EQ(ItFill(tables[0].ithandle), 0u) << c.name << ": no partial rows";
     ItDelete(tables[0].ithandle);

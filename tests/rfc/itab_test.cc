@@ -27,8 +27,7 @@ class ItabTest : public ::testing::TestWithParam<unsigned> {
 
 // Row lengths around the block sizes: tiny rows, rows that do not divide a block, rows larger
 // than the first block, rows larger than the largest block.
-INSTANTIATE_TEST_SUITE_P(RowLengths, ItabTest,
-                         ::testing::Values(1u, 7u, 83u, 1000u, 5000u, (1u << 20) + 3));
+INSTANTIATE_TEST_SUITE_P(RowLengths, ItabTest, ::testing::Values(1u, 7u, 83u, 1000u, 5000u, (1u << 20) + 3));
 
 TEST_P(ItabTest, RowsKeepTheirAddressAndContentAcrossAppends) {
   const unsigned length = GetParam();

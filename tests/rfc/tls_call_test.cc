@@ -18,14 +18,15 @@ class TlsCall : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new vxtest::ScratchFolder("vxrfc-tls");
-    const std::string script = (std::filesystem::path(VXRFC_DOCS_DIR).parent_path() / "scripts" / "make-test-ca").string();
+    const std::string script =
+        (std::filesystem::path(VXRFC_DOCS_DIR).parent_path() / "scripts" / "make-test-ca").string();
     ASSERT_EQ(std::system(("'" + script + "' '" + folder_->file("ca") + "'").c_str()), 0);
   }
   static void TearDownTestSuite() { delete folder_; }
 
   std::string secure(const std::string& extra) const {
-    return server_->connectString("USER=ALICE PASSWD=secret SNC_MODE=1 SNC_TRUST=" + folder_->file("ca/ca.crt") +
-                                  " " + extra);
+    return server_->connectString("USER=ALICE PASSWD=secret SNC_MODE=1 SNC_TRUST=" + folder_->file("ca/ca.crt") + " " +
+                                  extra);
   }
   void SetUp() override {
     server_ = std::make_unique<rfctest::LoopbackServer>(rfc::SystemAttributes{}, [](rfc::ServerOptions& o) {

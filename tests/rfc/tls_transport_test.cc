@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/scratch_folder.h"
@@ -24,7 +24,8 @@ class TlsTransport : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new vxtest::ScratchFolder("vxrfc-tls-transport");
-    const std::string script = (std::filesystem::path(VXRFC_DOCS_DIR).parent_path() / "scripts" / "make-test-ca").string();
+    const std::string script =
+        (std::filesystem::path(VXRFC_DOCS_DIR).parent_path() / "scripts" / "make-test-ca").string();
     ASSERT_EQ(std::system(("'" + script + "' '" + folder_->file("ca") + "'").c_str()), 0);
   }
   static void TearDownTestSuite() { delete folder_; }
@@ -87,7 +88,8 @@ std::string Pattern(size_t n, char seed) {
 
 TEST_F(TlsTransport, EachLevelAgreesOnItsCipherSuite) {
   // AES-128-GCM leads the default list; the strongest level never offers it.
-  for (const auto& [strongest, suite] : {std::pair{false, "TLS_AES_128_GCM_SHA256"}, std::pair{true, "TLS_AES_256_GCM_SHA384"}}) {
+  for (const auto& [strongest, suite] :
+       {std::pair{false, "TLS_AES_128_GCM_SHA256"}, std::pair{true, "TLS_AES_256_GCM_SHA384"}}) {
     Connect(strongest);
     EXPECT_EQ(client_.tlsCipherSuite(), suite) << strongest;
     EXPECT_EQ(server_.tlsCipherSuite(), suite) << strongest;
@@ -99,9 +101,17 @@ TEST_F(TlsTransport, PartsSentApartArriveAsOneStream) {
   Connect(false);
   constexpr size_t kRecord = 16 * 1024;
   // Part sizes around a record's: gathered, topped up, written where they lie.
-  const std::vector<std::vector<size_t>> cases = {
-      {0, 5}, {7, 0}, {7, 3}, {7, kRecord - 7}, {7, kRecord - 6}, {kRecord - 1, 2}, {kRecord, 1},
-      {20000, 300000}, {9, 256 * 1024}, {3, 0, 4, kRecord, 5, 6, 40000, 1}, {}};
+  const std::vector<std::vector<size_t>> cases = {{0, 5},
+                                                  {7, 0},
+                                                  {7, 3},
+                                                  {7, kRecord - 7},
+                                                  {7, kRecord - 6},
+                                                  {kRecord - 1, 2},
+                                                  {kRecord, 1},
+                                                  {20000, 300000},
+                                                  {9, 256 * 1024},
+                                                  {3, 0, 4, kRecord, 5, 6, 40000, 1},
+                                                  {}};
   char seed = 'a';
   for (const std::vector<size_t>& sizes : cases) {
     std::vector<std::string> parts;

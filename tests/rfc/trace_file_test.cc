@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client_trace.h"
 #include "../files/file_checks.h"
 #include "../foundation/TempDir.h"
+#include "client_trace.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "rfc/rfc.h"
 #include "rfc/layout.h"
+#include "rfc/rfc.h"
 #include "type_registry.h"
 
 namespace {
@@ -34,8 +34,7 @@ class NaturalLayout : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(NaturalLayout, OffsetsAndLengthFollowAlignment) {
   const LayoutCase& c = GetParam();
   RFC_TYPEHANDLE handle = 0;
-  ASSERT_EQ(RFC_OK, RfcInstallStructure("LAYOUT", c.fields.data(),
-                                        static_cast<unsigned>(c.fields.size()), &handle));
+  ASSERT_EQ(RFC_OK, RfcInstallStructure("LAYOUT", c.fields.data(), static_cast<unsigned>(c.fields.size()), &handle));
   const std::shared_ptr<const Layout> layout = TypeRegistry::Instance().Find(handle);
   ASSERT_NE(nullptr, layout);
   EXPECT_EQ("LAYOUT", layout->name());
@@ -51,33 +50,42 @@ TEST_P(NaturalLayout, OffsetsAndLengthFollowAlignment) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NaturalLayout,
-    ::testing::Values(
-        LayoutCase{"mixed",
-                   {{"A", RFCTYPE_CHAR, 3, 0},
-                    {"B", RFCTYPE_INT, 4, 0},
-                    {"C", RFCTYPE_CHAR, 1, 0},
-                    {"D", RFCTYPE_FLOAT, 8, 0},
-                    {"E", RFCTYPE_INT2, 2, 0}},
-                   {0, 4, 8, 16, 24},
-                   32},
-        LayoutCase{"char and int2", {{"A", RFCTYPE_CHAR, 1, 0}, {"B", RFCTYPE_INT2, 2, 0}},
-                   {0, 2}, 4},
-        LayoutCase{"int1 bcd float",
-                   {{"A", RFCTYPE_INT1, 1, 0}, {"B", RFCTYPE_BCD, 3, 2}, {"C", RFCTYPE_FLOAT, 8, 0}},
-                   {0, 1, 8}, 16},
-        LayoutCase{"characters only",
-                   {{"A", RFCTYPE_CHAR, 30, 0}, {"B", RFCTYPE_NUM, 6, 0}, {"C", RFCTYPE_DATE, 8, 0},
-                    {"D", RFCTYPE_TIME, 6, 0}, {"E", RFCTYPE_BYTE, 3, 0}},
-                   {0, 30, 36, 44, 50}, 53},
-        // Fixed-length values given more bytes keep the rest as room, before the next field and at
-        // the end of the record.
-        LayoutCase{"fixed types with room",
-                   {{"A", RFCTYPE_CHAR, 3, 0}, {"N", RFCTYPE_INT, 10, 0}, {"B", RFCTYPE_CHAR, 2, 0},
-                    {"D", RFCTYPE_DATE, 10, 0}, {"F", RFCTYPE_FLOAT, 8, 0}, {"M", RFCTYPE_INT, 9, 0}},
-                   {0, 4, 14, 16, 32, 40}, 56}),
+    ::testing::Values(LayoutCase{"mixed",
+                                 {{"A", RFCTYPE_CHAR, 3, 0},
+                                  {"B", RFCTYPE_INT, 4, 0},
+                                  {"C", RFCTYPE_CHAR, 1, 0},
+                                  {"D", RFCTYPE_FLOAT, 8, 0},
+                                  {"E", RFCTYPE_INT2, 2, 0}},
+                                 {0, 4, 8, 16, 24},
+                                 32},
+                      LayoutCase{"char and int2", {{"A", RFCTYPE_CHAR, 1, 0}, {"B", RFCTYPE_INT2, 2, 0}}, {0, 2}, 4},
+                      LayoutCase{"int1 bcd float",
+                                 {{"A", RFCTYPE_INT1, 1, 0}, {"B", RFCTYPE_BCD, 3, 2}, {"C", RFCTYPE_FLOAT, 8, 0}},
+                                 {0, 1, 8},
+                                 16},
+                      LayoutCase{"characters only",
+                                 {{"A", RFCTYPE_CHAR, 30, 0},
+                                  {"B", RFCTYPE_NUM, 6, 0},
+                                  {"C", RFCTYPE_DATE, 8, 0},
+                                  {"D", RFCTYPE_TIME, 6, 0},
+                                  {"E", RFCTYPE_BYTE, 3, 0}},
+                                 {0, 30, 36, 44, 50},
+                                 53},
+                      // Fixed-length values given more bytes keep the rest as room, before the next field and at
+                      // the end of the record.
+                      LayoutCase{"fixed types with room",
+                                 {{"A", RFCTYPE_CHAR, 3, 0},
+                                  {"N", RFCTYPE_INT, 10, 0},
+                                  {"B", RFCTYPE_CHAR, 2, 0},
+                                  {"D", RFCTYPE_DATE, 10, 0},
+                                  {"F", RFCTYPE_FLOAT, 8, 0},
+                                  {"M", RFCTYPE_INT, 9, 0}},
+                                 {0, 4, 14, 16, 32, 40},
+                                 56}),
     [](const auto& info) {
       std::string name = info.param.what;
-      for (char& ch : name) if (ch == ' ') ch = '_';
+      for (char& ch : name)
+        if (ch == ' ') ch = '_';
       return name;
     });
 
@@ -86,24 +94,20 @@ TEST(InstallStructure, RefusesBadFieldsNamingThem) {
     std::vector<RFC_TYPE_ELEMENT> fields;
     const char* message;
   } cases[] = {
-      {{{"A", RFCTYPE_CHAR, 1, 0}, {"B", RFCTYPE_INT, 2, 0}},
-       "structure S, field 2 (B): type 8 has length 4, not 2"},
+      {{{"A", RFCTYPE_CHAR, 1, 0}, {"B", RFCTYPE_INT, 2, 0}}, "structure S, field 2 (B): type 8 has length 4, not 2"},
       {{{"A", RFCTYPE_ITAB, 1, 0}}, "structure S, field 1 (A): invalid type 5"},
       {{{"A", RFCTYPE_STRING, 0, 0}}, "structure S, field 1 (A): invalid type 29"},
       {{{"A", RFCTYPE_CHAR, 0, 0}}, "structure S, field 1 (A): invalid length 0"},
       {{{"A", RFCTYPE_BCD, 2, 4}}, "structure S, field 1 (A): invalid decimals 4"},
       {{{nullptr, RFCTYPE_CHAR, 1, 0}}, "structure S, field 1: name must have 1 to 30 characters"},
-      {{{"A", RFCTYPE_CHAR, 1, 0}, {"A", RFCTYPE_CHAR, 1, 0}},
-       "structure S: field A given twice"},
+      {{{"A", RFCTYPE_CHAR, 1, 0}, {"A", RFCTYPE_CHAR, 1, 0}}, "structure S: field A given twice"},
       // Field names travel and are matched without case: a and A are one name.
-      {{{"a", RFCTYPE_CHAR, 1, 0}, {"A", RFCTYPE_CHAR, 1, 0}},
-       "structure S: field A given twice"},
+      {{{"a", RFCTYPE_CHAR, 1, 0}, {"A", RFCTYPE_CHAR, 1, 0}}, "structure S: field A given twice"},
   };
   for (const Case& c : cases) {
     RFC_TYPEHANDLE handle = 12345;
     EXPECT_EQ(RFC_INVALID_PARAMETER,
-              RfcInstallStructure("S", c.fields.data(), static_cast<unsigned>(c.fields.size()),
-                                  &handle));
+              RfcInstallStructure("S", c.fields.data(), static_cast<unsigned>(c.fields.size()), &handle));
     EXPECT_EQ(12345u, handle) << "the output is left alone";
     RFC_ERROR_INFO_EX info{};
     ASSERT_EQ(0, RfcLastErrorEx(&info));
@@ -116,8 +120,7 @@ TEST(InstallStructure, RefusesBadFieldsNamingThem) {
   EXPECT_EQ(RFC_INVALID_PARAMETER, RfcInstallStructure(nullptr, &one, 1, &handle));
   EXPECT_EQ(RFC_INVALID_PARAMETER, RfcInstallStructure("S", &one, 1, nullptr));
   EXPECT_EQ(RFC_INVALID_PARAMETER, RfcInstallStructure("S", &one, 0, &handle));
-  EXPECT_EQ(RFC_INVALID_PARAMETER,
-            RfcInstallStructure("A_NAME_LONGER_THAN_THIRTY_CHARS", &one, 1, &handle));
+  EXPECT_EQ(RFC_INVALID_PARAMETER, RfcInstallStructure("A_NAME_LONGER_THAN_THIRTY_CHARS", &one, 1, &handle));
 }
 
 TEST(InstallStructure, SameDefinitionSharesAHandleOtherLayoutGetsItsOwn) {
@@ -155,8 +158,7 @@ TEST(TypeRegistry, ConcurrentInstallsAgreeOnHandles) {
         // Every thread installs the same set, in its own order.
         int k = (i * 7 + t * 13) % kTypes;
         std::string name = "CONC" + std::to_string(k);
-        RFC_TYPE_ELEMENT fields[] = {{"F", RFCTYPE_CHAR, static_cast<unsigned>(k + 1), 0},
-                                     {"G", RFCTYPE_INT, 4, 0}};
+        RFC_TYPE_ELEMENT fields[] = {{"F", RFCTYPE_CHAR, static_cast<unsigned>(k + 1), 0}, {"G", RFCTYPE_INT, 4, 0}};
         RFC_TYPEHANDLE handle = 0;
         if (RfcInstallStructure(name.c_str(), fields, 2, &handle) != RFC_OK) ++failures;
         const std::shared_ptr<const Layout> layout = TypeRegistry::Instance().Find(handle);

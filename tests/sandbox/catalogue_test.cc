@@ -5,22 +5,53 @@
 namespace vxsandbox {
 namespace {
 
-const char* const kCatalogue[] = {
-    "BAPI_MDPROVIDER_GET_CATALOGS", "BAPI_MDPROVIDER_GET_CUBES", "BAPI_MDPROVIDER_GET_DIMENSIONS",
-    "BAPI_MDPROVIDER_GET_HIERARCHYS", "BAPI_MDPROVIDER_GET_LEVELS", "BAPI_MDPROVIDER_GET_MEASURES",
-    "BAPI_MDPROVIDER_GET_MEMBERS", "BAPI_MDPROVIDER_GET_PROPERTIES", "BAPI_MDPROVIDER_GET_VARIABLES",
-    "BAPI_MDPROVIDER_RESOLVE_NAMES", "BAPI_MDPROVIDER_GET_KEY_DATE", "BAPI_MDPROVIDER_SET_KEY_DATE",
-    "BAPI_MDDATASET_CHECK_SYNTAX", "BAPI_MDDATASET_CREATE_OBJECT", "BAPI_MDDATASET_DELETE_OBJECT",
-    "BAPI_MDDATASET_FIND_CELL", "BAPI_MDDATASET_FIND_TUPLE", "BAPI_MDDATASET_GET_AXIS_INFO",
-    "BAPI_MDDATASET_GET_AXIS_DATA", "BAPI_MDDATASET_GET_CELL_DATA", "BAPI_MDDATASET_SELECT_DATA",
-    "BAPI_MDDATASET_GET_FS_DATA", "BAPI_MDDATASET_SET_COMMAND_TXT", "BAPI_MDDATASET_GET_FLAT_DATA",
-    "BAPI_TDPROVIDER_GET_TABLES", "BAPI_TDPROVIDER_GET_COLUMNS", "BAPI_TDINFOSET_CREATE_OBJECT",
-    "BAPI_TDINFOSET_DELETE_OBJECT", "BAPI_TDINFOSET_GET_DATA", "BAPI_TDINFOSET_SELECT_DATA",
-    "BAPI_TDINFOSET_SET_COMMAND_TXT", "BAPI_CUBE_GETLIST", "BAPI_CUBE_GETDETAIL", "BAPI_IOBJ_GETDETAIL",
-    "BAPI_ISOURCE_HI_T_GETDETAIL", "SO_USER_LIST_READ", "BAPI_USER_GET_DETAIL", "PRGN_J2EE_GET_ROLES",
-    "RFC_READ_TABLE", "DELIVERY_GET_INSTALLED_COMPS", "RFC_ABAP_INSTALL_AND_RUN", "RSZ_X_VALUES_GET",
-    "RSNDI_SHIE_STRUCTURE_GET3", "RSR_MDX_CREATE_OBJECT", "RSR_MDX_GET_AXIS_INFO", "RSR_MDX_GET_AXIS_DATA",
-    "RSR_MDX_GET_CELL_DATA"};
+const char* const kCatalogue[] = {"BAPI_MDPROVIDER_GET_CATALOGS",
+                                  "BAPI_MDPROVIDER_GET_CUBES",
+                                  "BAPI_MDPROVIDER_GET_DIMENSIONS",
+                                  "BAPI_MDPROVIDER_GET_HIERARCHYS",
+                                  "BAPI_MDPROVIDER_GET_LEVELS",
+                                  "BAPI_MDPROVIDER_GET_MEASURES",
+                                  "BAPI_MDPROVIDER_GET_MEMBERS",
+                                  "BAPI_MDPROVIDER_GET_PROPERTIES",
+                                  "BAPI_MDPROVIDER_GET_VARIABLES",
+                                  "BAPI_MDPROVIDER_RESOLVE_NAMES",
+                                  "BAPI_MDPROVIDER_GET_KEY_DATE",
+                                  "BAPI_MDPROVIDER_SET_KEY_DATE",
+                                  "BAPI_MDDATASET_CHECK_SYNTAX",
+                                  "BAPI_MDDATASET_CREATE_OBJECT",
+                                  "BAPI_MDDATASET_DELETE_OBJECT",
+                                  "BAPI_MDDATASET_FIND_CELL",
+                                  "BAPI_MDDATASET_FIND_TUPLE",
+                                  "BAPI_MDDATASET_GET_AXIS_INFO",
+                                  "BAPI_MDDATASET_GET_AXIS_DATA",
+                                  "BAPI_MDDATASET_GET_CELL_DATA",
+                                  "BAPI_MDDATASET_SELECT_DATA",
+                                  "BAPI_MDDATASET_GET_FS_DATA",
+                                  "BAPI_MDDATASET_SET_COMMAND_TXT",
+                                  "BAPI_MDDATASET_GET_FLAT_DATA",
+                                  "BAPI_TDPROVIDER_GET_TABLES",
+                                  "BAPI_TDPROVIDER_GET_COLUMNS",
+                                  "BAPI_TDINFOSET_CREATE_OBJECT",
+                                  "BAPI_TDINFOSET_DELETE_OBJECT",
+                                  "BAPI_TDINFOSET_GET_DATA",
+                                  "BAPI_TDINFOSET_SELECT_DATA",
+                                  "BAPI_TDINFOSET_SET_COMMAND_TXT",
+                                  "BAPI_CUBE_GETLIST",
+                                  "BAPI_CUBE_GETDETAIL",
+                                  "BAPI_IOBJ_GETDETAIL",
+                                  "BAPI_ISOURCE_HI_T_GETDETAIL",
+                                  "SO_USER_LIST_READ",
+                                  "BAPI_USER_GET_DETAIL",
+                                  "PRGN_J2EE_GET_ROLES",
+                                  "RFC_READ_TABLE",
+                                  "DELIVERY_GET_INSTALLED_COMPS",
+                                  "RFC_ABAP_INSTALL_AND_RUN",
+                                  "RSZ_X_VALUES_GET",
+                                  "RSNDI_SHIE_STRUCTURE_GET3",
+                                  "RSR_MDX_CREATE_OBJECT",
+                                  "RSR_MDX_GET_AXIS_INFO",
+                                  "RSR_MDX_GET_AXIS_DATA",
+                                  "RSR_MDX_GET_CELL_DATA"};
 static_assert(sizeof(kCatalogue) / sizeof(kCatalogue[0]) == 47, "the catalogue has 47 modules");
 
 // The client's layout of a record: INT2 on 2, INT on 4, FLOAT on 8 bytes, everything else on 1,
@@ -50,7 +81,8 @@ ClientLayout LayOut(const std::vector<FieldRow>& fields, bool halveCharacters) {
 class Catalogue : public ::testing::TestWithParam<bool> {
  protected:
   Catalogue()
-      : sandbox_(GetParam() ? UnicodeConfig() : ShippedConfig()), connection_(LibraryConnectString(sandbox_, GetParam())) {}
+      : sandbox_(GetParam() ? UnicodeConfig() : ShippedConfig()),
+        connection_(LibraryConnectString(sandbox_, GetParam())) {}
   RunningSandbox sandbox_;
   Connection connection_;
 };

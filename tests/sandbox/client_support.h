@@ -92,8 +92,13 @@ class Call {
  public:
   Call(const Repository& repo, std::string function) : repo_(repo), function_(std::move(function)) {}
   Call(Call&& o) noexcept
-      : repo_(o.repo_), function_(std::move(o.function_)), handle_(o.handle_), scalars_(std::move(o.scalars_)),
-        structures_(std::move(o.structures_)), tables_(std::move(o.tables_)), order_(std::move(o.order_)) {
+      : repo_(o.repo_),
+        function_(std::move(o.function_)),
+        handle_(o.handle_),
+        scalars_(std::move(o.scalars_)),
+        structures_(std::move(o.structures_)),
+        tables_(std::move(o.tables_)),
+        order_(std::move(o.order_)) {
     o.tables_.clear();  // the tables now belong to this call
   }
   ~Call() {
@@ -102,9 +107,12 @@ class Call {
 
   Call& Export(const std::string& name, const std::string& text, unsigned length, RFC_TYPEHANDLE type = RFCTYPE_CHAR) {
     std::string v = text.substr(0, std::min<size_t>(text.size(), length));
-    if (type == RFCTYPE_NUM) v = std::string(length - v.size(), '0') + v;
-    else if (type != RFCTYPE_BYTE) v.resize(length, ' ');
-    else v.resize(length, '\0');
+    if (type == RFCTYPE_NUM)
+      v = std::string(length - v.size(), '0') + v;
+    else if (type != RFCTYPE_BYTE)
+      v.resize(length, ' ');
+    else
+      v.resize(length, '\0');
     scalars_.push_back({name, type, v, true});
     return *this;
   }
@@ -168,7 +176,8 @@ class Call {
     }
     tables.push_back({nullptr, 0, 0, 0, nullptr, RFC_ITMODE_BYREFERENCE});
     const char* exception = nullptr;
-    RFC_RC rc = RfcCallReceive(handle_, function_.c_str(), exporting.data(), importing.data(), tables.data(), &exception);
+    RFC_RC rc =
+        RfcCallReceive(handle_, function_.c_str(), exporting.data(), importing.data(), tables.data(), &exception);
     exception_ = rc == RFC_EXCEPTION && exception ? exception : "";
     if (rc != RFC_OK) message_ = LastMessage();
     return rc;

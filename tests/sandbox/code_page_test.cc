@@ -75,13 +75,14 @@ TEST_P(CodePages, DiscoveryFindsAModuleByItsWholeName) {
   for (const std::string name : {"RFC_GET_FUNCTION_INTERFACE_P", "Z_VX_NO_SUCH_MODULE_OF_30_CHAR"}) {
     SCOPED_TRACE(name);
     std::string funcName = Field(name, 30, s), flag = Field("X", 1, s);
-    RFC_PARAMETER exporting[] = {{"FUNCNAME", 8, RFCTYPE_CHAR, static_cast<unsigned>(funcName.size()), funcName.data()},
-                                 {"NONE_UNICODE_LENGTH", 19, RFCTYPE_CHAR, static_cast<unsigned>(flag.size()), flag.data()},
-                                 {nullptr, 0, 0, 0, nullptr}};
+    RFC_PARAMETER exporting[] = {
+        {"FUNCNAME", 8, RFCTYPE_CHAR, static_cast<unsigned>(funcName.size()), funcName.data()},
+        {"NONE_UNICODE_LENGTH", 19, RFCTYPE_CHAR, static_cast<unsigned>(flag.size()), flag.data()},
+        {nullptr, 0, 0, 0, nullptr}};
     RFC_PARAMETER importing[] = {{nullptr, 0, 0, 0, nullptr}};
     const char* exception = nullptr;
-    const RFC_RC rc = RfcCallReceive(connection_.handle(), "RFC_GET_FUNCTION_INTERFACE_P", exporting, importing,
-                                     nullptr, &exception);
+    const RFC_RC rc =
+        RfcCallReceive(connection_.handle(), "RFC_GET_FUNCTION_INTERFACE_P", exporting, importing, nullptr, &exception);
     if (name[0] == 'R') {
       EXPECT_EQ(rc, RFC_OK) << LastMessage();
     } else {

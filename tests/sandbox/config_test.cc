@@ -60,14 +60,13 @@ TEST(Config, EveryBadMemberIsNamed) {
     FAIL() << "loaded";
   } catch (const LoadError& e) {
     std::string text = e.what();
-    for (const char* expected : {"unknown member \"colour\"", "system_id: \"sbx\" is not three upper-case",
-                                 "release: \"7.40\" is not a release", "unicode: \"unicode\" must be true or false",
-                                 "ticket_key: must have at least 32 hexadecimal digits",
-                                 "ticket_lifetime_seconds: must be 1 to 604800 seconds",
-                                 "idle_timeout_seconds: must be 0 to 604800 seconds",
-                                 "handshake_timeout_seconds: must be 1 to 300 seconds",
-                                 "logon_failures_before_lock: must be 1 to 100",
-                                 "logon_user_lock_max_seconds: must be 1 to 3600 seconds"})
+    for (const char* expected :
+         {"unknown member \"colour\"", "system_id: \"sbx\" is not three upper-case",
+          "release: \"7.40\" is not a release", "unicode: \"unicode\" must be true or false",
+          "ticket_key: must have at least 32 hexadecimal digits",
+          "ticket_lifetime_seconds: must be 1 to 604800 seconds", "idle_timeout_seconds: must be 0 to 604800 seconds",
+          "handshake_timeout_seconds: must be 1 to 300 seconds", "logon_failures_before_lock: must be 1 to 100",
+          "logon_user_lock_max_seconds: must be 1 to 3600 seconds"})
       EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(text.find("0011"), std::string::npos) << "the key is echoed";
   }
@@ -97,10 +96,13 @@ TEST(Users, ClearPasswordsAndUnknownNamesAreRefused) {
   TempDir dir;
   std::string hash = HashPassword("pw123456", 1000);
   auto file = dir.Write("u.json", R"({"clients": [{"client": "001"}], "roles": [{"name": "R"}], "users": [
-    {"client": "001", "name": "A", "password": "Secret99", "password_hash": ")" + hash + R"("},
-    {"client": "002", "name": "B", "password_hash": ")" + hash + R"("},
+    {"client": "001", "name": "A", "password": "Secret99", "password_hash": ")" +
+                                      hash + R"("},
+    {"client": "002", "name": "B", "password_hash": ")" +
+                                      hash + R"("},
     {"client": "001", "name": "C", "password_hash": "plain"},
-    {"client": "001", "name": "D", "password_hash": ")" + hash + R"(", "roles": ["NOPE"], "locked": "yes"}]})");
+    {"client": "001", "name": "D", "password_hash": ")" +
+                                      hash + R"(", "roles": ["NOPE"], "locked": "yes"}]})");
   try {
     UserStore::Load(file);
     FAIL() << "loaded";

@@ -7,7 +7,8 @@ namespace {
 class Discovery : public ::testing::TestWithParam<bool> {
  protected:
   Discovery()
-      : sandbox_(GetParam() ? UnicodeConfig() : ShippedConfig()), connection_(LibraryConnectString(sandbox_, GetParam())) {}
+      : sandbox_(GetParam() ? UnicodeConfig() : ShippedConfig()),
+        connection_(LibraryConnectString(sandbox_, GetParam())) {}
   const Repository& repo() { return sandbox_->repository(); }
   RFC_HANDLE h() { return connection_.handle(); }
   bool unicode() const { return GetParam(); }

@@ -116,7 +116,10 @@ TEST_F(Handlers, PerformanceSendsAndChecksRows) {
   c.Export("CHECKTAB", "X", 1).Export("LGET0332", "3", 9, RFCTYPE_NUM).Export("LGET1000", "2000", 9, RFCTYPE_NUM);
   c.Export("LGIT0332", "50", 9, RFCTYPE_NUM).Export("LGIT1000", "0", 9, RFCTYPE_NUM);
   c.Import("EXITCODE", 1).Import("TEXT0332", 72).Import("TEXT1000", 72);
-  c.Table("ITAB0332", "PERF_0332").Table("ITAB1000", "PERF_1000").Table("ETAB0332", "PERF_0332").Table("ETAB1000", "PERF_1000");
+  c.Table("ITAB0332", "PERF_0332")
+      .Table("ITAB1000", "PERF_1000")
+      .Table("ETAB0332", "PERF_0332")
+      .Table("ETAB1000", "PERF_1000");
   for (int n = 1; n <= 50; ++n) c.Row("ITAB0332", {{"ROWNO", std::to_string(n)}, {"TEXT", PerfText(n, 322)}});
   ASSERT_EQ(c.Run(), RFC_OK) << c.message();
   EXPECT_EQ(c.Text("EXITCODE"), "0") << c.Text("TEXT0332");
@@ -231,20 +234,31 @@ TEST(DeclaredAnswers, RawFieldsTravelAsTheirBytes) {
 }
 
 TEST_F(Handlers, UsersAndRolesComeFromTheUsersFile) {
-  struct Case { const char* pattern; std::vector<std::string> users; } cases[] = {
-      {"", {"DEMO", "LOCKED", "NEWUSER", "VIEWER"}}, {"d*", {"DEMO"}}, {"+OCKED", {"LOCKED"}}, {"*USER", {"NEWUSER"}}, {"X*", {}}};
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> users;
+  } cases[] = {{"", {"DEMO", "LOCKED", "NEWUSER", "VIEWER"}},
+               {"d*", {"DEMO"}},
+               {"+OCKED", {"LOCKED"}},
+               {"*USER", {"NEWUSER"}},
+               {"X*", {}}};
   for (const Case& k : cases) {
     Call list = Make("SO_USER_LIST_READ");
     list.Export("USER_GENERIC_NAME", k.pattern, 12).Table("USER_DISPLAY_TAB", "SOUSER_USER_DISPLAY_TAB");
     ASSERT_EQ(list.Run(), RFC_OK) << list.message();
     std::vector<std::string> users;
-    for (size_t i = 0; i < list.Rows("USER_DISPLAY_TAB"); ++i) users.push_back(list.RowText("USER_DISPLAY_TAB", i, "SAPNAM"));
+    for (size_t i = 0; i < list.Rows("USER_DISPLAY_TAB"); ++i)
+      users.push_back(list.RowText("USER_DISPLAY_TAB", i, "SAPNAM"));
     EXPECT_EQ(users, k.users) << k.pattern;
   }
 
   Call detail = Make("BAPI_USER_GET_DETAIL");
-  detail.Export("USERNAME", "DEMO", 12).ImportStructure("ADDRESS", "USER_ADDRESS").ImportStructure("DEFAULTS", "USER_DEFAULTS");
-  detail.ImportStructure("LOGONDATA", "USER_LOGONDATA").Table("RETURN", "BAPIRET2").Table("ACTIVITYGROUPS", "USER_ACTIVITYGROUPS");
+  detail.Export("USERNAME", "DEMO", 12)
+      .ImportStructure("ADDRESS", "USER_ADDRESS")
+      .ImportStructure("DEFAULTS", "USER_DEFAULTS");
+  detail.ImportStructure("LOGONDATA", "USER_LOGONDATA")
+      .Table("RETURN", "BAPIRET2")
+      .Table("ACTIVITYGROUPS", "USER_ACTIVITYGROUPS");
   ASSERT_EQ(detail.Run(), RFC_OK) << detail.message();
   EXPECT_EQ(detail.StructureText("ADDRESS", "FULLNAME"), "Demo User");
   EXPECT_EQ(detail.StructureText("DEFAULTS", "LANGU"), "E");
@@ -289,9 +303,14 @@ TEST_F(Handlers, FunctionAndGroupSearch) {
   ASSERT_EQ(groups.Rows("GROUPS"), 3u);
   EXPECT_EQ(groups.RowText("GROUPS", 2, "GROUPNAME"), "RFC_TOOLS");
 
-  struct Case { const char* function; const char* name; const char* exception; } cases[] = {
-      {"RFC_FUNCTION_SEARCH", "", "NOTHING_SPECIFIED"}, {"RFC_FUNCTION_SEARCH", "ZZZ*", "NO_FUNCTION_FOUND"},
-      {"RFC_GROUP_SEARCH", "", "NOTHING_SPECIFIED"}, {"RFC_GROUP_SEARCH", "ZZZ*", "NO_GROUP_FOUND"}};
+  struct Case {
+    const char* function;
+    const char* name;
+    const char* exception;
+  } cases[] = {{"RFC_FUNCTION_SEARCH", "", "NOTHING_SPECIFIED"},
+               {"RFC_FUNCTION_SEARCH", "ZZZ*", "NO_FUNCTION_FOUND"},
+               {"RFC_GROUP_SEARCH", "", "NOTHING_SPECIFIED"},
+               {"RFC_GROUP_SEARCH", "ZZZ*", "NO_GROUP_FOUND"}};
   for (const Case& k : cases) {
     Call c = Make(k.function);
     c.Export(std::string(k.function) == "RFC_GROUP_SEARCH" ? "GROUPNAME" : "FUNCNAME", k.name, 26);
@@ -303,8 +322,9 @@ TEST_F(Handlers, FunctionAndGroupSearch) {
 TEST_F(Handlers, ModulesWithoutHandlerOrInterfaceFailWithSystemFailure) {
   Call unhandled = Make("BAPI_CUBE_GETLIST");
   EXPECT_EQ(unhandled.Run(), RFC_SYS_EXCEPTION);
-  EXPECT_NE(unhandled.message().find("Function module BAPI_CUBE_GETLIST has no implementation in the sandbox system SBX"),
-            std::string::npos)
+  EXPECT_NE(
+      unhandled.message().find("Function module BAPI_CUBE_GETLIST has no implementation in the sandbox system SBX"),
+      std::string::npos)
       << unhandled.message();
   Call unknown = Make("Z_NOT_THERE");
   EXPECT_EQ(unknown.Run(), RFC_SYS_EXCEPTION);
@@ -313,7 +333,10 @@ TEST_F(Handlers, ModulesWithoutHandlerOrInterfaceFailWithSystemFailure) {
 
 TEST_F(Handlers, ReadTableSelectsFieldsAndRows) {
   Call c = Make("RFC_READ_TABLE");
-  c.Export("QUERY_TABLE", "zvx_orders", 30).Export("DELIMITER", ";", 1).ExportInt("ROWCOUNT", 2).ExportInt("ROWSKIPS", 1);
+  c.Export("QUERY_TABLE", "zvx_orders", 30)
+      .Export("DELIMITER", ";", 1)
+      .ExportInt("ROWCOUNT", 2)
+      .ExportInt("ROWSKIPS", 1);
   c.Table("OPTIONS", "RDTAB_OPTIONS").Table("FIELDS", "RDTAB_FIELDS").Table("DATA", "RDTAB_DATA");
   c.Row("OPTIONS", {{"TEXT", "CURRENCY = 'EUR' AND"}}).Row("OPTIONS", {{"TEXT", "( STATUS = 'S' OR STATUS = 'O' )"}});
   c.Row("FIELDS", {{"FIELDNAME", "ORDER_ID"}}).Row("FIELDS", {{"FIELDNAME", "CUSTOMER"}});
@@ -337,7 +360,12 @@ TEST_F(Handlers, ReadTableSelectsFieldsAndRows) {
 }
 
 TEST_F(Handlers, ReadTableRefusals) {
-  struct Case { const char* table; const char* field; const char* option; const char* exception; } cases[] = {
+  struct Case {
+    const char* table;
+    const char* field;
+    const char* option;
+    const char* exception;
+  } cases[] = {
       {"NO_SUCH_TABLE", nullptr, nullptr, "TABLE_NOT_AVAILABLE"},
       {"T000", "NO_SUCH_FIELD", nullptr, "FIELD_NOT_VALID"},
       {"T000", nullptr, "MANDT = '001' OR 1 = 1", "OPTION_NOT_VALID"},

@@ -12,30 +12,24 @@ ListProgramContext Context() {
 }
 
 TEST(ListProgram, ListsLiteralsChainsSkipsAndRules) {
-  ListProgramResult r = RunListProgram({"REPORT ztest NO STANDARD PAGE HEADING.",
-                                        "* a comment line",
-                                        "WRITE: 'Hello', 'World'. \" the rest is a comment",
-                                        "write / 'It''s'.",
-                                        "SKIP 2.",
-                                        "ULINE.",
-                                        "NEW-LINE.",
-                                        "WRITE",
-                                        "  `x`."},
+  ListProgramResult r = RunListProgram({"REPORT ztest NO STANDARD PAGE HEADING.", "* a comment line",
+                                        "WRITE: 'Hello', 'World'. \" the rest is a comment", "write / 'It''s'.",
+                                        "SKIP 2.", "ULINE.", "NEW-LINE.", "WRITE", "  `x`."},
                                        Context());
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.lines, (std::vector<std::string>{"Hello World", "It's", "", "", std::string(80, '-'), "x"}));
 }
 
 TEST(ListProgram, SystemFieldsInTheirOutputLengths) {
-  ListProgramResult r = RunListProgram({"WRITE sy-datum. WRITE SY-UZEIT.", "WRITE / sy-uname. WRITE sy-sysid. WRITE '|'."},
-                                       Context());
+  ListProgramResult r =
+      RunListProgram({"WRITE sy-datum. WRITE SY-UZEIT.", "WRITE / sy-uname. WRITE sy-sysid. WRITE '|'."}, Context());
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.lines, (std::vector<std::string>{"06.05.2024 07:08:09", "DEMO         SBX      |"}));
 }
 
 TEST(ListProgram, LineSizeWrapsAndCuts) {
-  ListProgramResult r = RunListProgram(
-      {"REPORT z LINE-SIZE 10.", "WRITE: 'abcdef', 'ghij', 'klmnopqrstuvw'.", "ULINE."}, Context());
+  ListProgramResult r =
+      RunListProgram({"REPORT z LINE-SIZE 10.", "WRITE: 'abcdef', 'ghij', 'klmnopqrstuvw'.", "ULINE."}, Context());
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.lines, (std::vector<std::string>{"abcdef", "ghij", "klmnopqrst", "----------"}));
 }

@@ -117,7 +117,10 @@ TEST_F(Logon, ForgedAndExpiredTicketsAreRefused) {
   auto longAgo = TicketService::Clock::now() - std::chrono::hours(24);
   // Signed with the right key but holding far longer than the system lets a ticket hold.
   TicketService overlong(sandbox_->config().ticketKey, sandbox_->config().systemId, std::chrono::hours(24 * 365));
-  struct Case { std::string ticket; const char* why; } cases[] = {
+  struct Case {
+    std::string ticket;
+    const char* why;
+  } cases[] = {
       {forged, "The logon ticket is not valid"},
       {otherKey.Issue("DEMO", "001"), "the signature does not hold"},
       {sandbox_->tickets().Issue("DEMO", "001", longAgo), "the ticket has expired"},

@@ -104,8 +104,8 @@ TEST_F(NumbersOverTheWire, EveryConversionGivesTheSameNumbersInAnyLocale) {
   const Case cases[] = {
       {"fractions", Record("1.5", 1234.5, 41.6, 7.0, kMinus3_25), Record("1.5", 1234.5, 42.0, 7.0, kMinus3_25),
        "FLT=1.5;PCK=1234.50;INT=42;NUM=0000000007;TXT=-3.25"},
-      {"rounding and zeros", Record("  -0.125 ", 0.005, -2.5, 0.0, kZero),
-       Record("-0.125", 0.01, -2.0, 0.0, kZero), "FLT=-0.125;PCK=0.01;INT=-2;NUM=0000000000;TXT=0.00"},
+      {"rounding and zeros", Record("  -0.125 ", 0.005, -2.5, 0.0, kZero), Record("-0.125", 0.01, -2.0, 0.0, kZero),
+       "FLT=-0.125;PCK=0.01;INT=-2;NUM=0000000000;TXT=0.00"},
       {"large", Record("1e300", 9999999999999.99, 2147483647.0, 9999999999.0, kLargest),
        Record("1e+300", 9999999999999.99, 2147483647.0, 9999999999.0, kLargest),
        "FLT=1e+300;PCK=9999999999999.99;INT=2147483647;NUM=9999999999;TXT=9999999999999.99"},
@@ -131,8 +131,7 @@ TEST_F(NumbersOverTheWire, TextsThatAreNoNumbersAreRefusedInAnyLocale) {
     std::string seen;
     EXPECT_NE(Echo(connection.handle(), Record(text, 1.0, 1.0, 1.0, kZero), &back, &row, &seen), RFC_OK);
     const std::string message = LastMessage();
-    EXPECT_NE(message.find(std::string("'") + text + "' is not a number for field FLT"), std::string::npos)
-        << message;
+    EXPECT_NE(message.find(std::string("'") + text + "' is not a number for field FLT"), std::string::npos) << message;
   }
 }
 

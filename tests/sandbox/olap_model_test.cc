@@ -78,7 +78,8 @@ TEST(OlapModel, EachBadEntryIsReportedWithFileAndEntry) {
       {"decimals", Cube(R"("measures": [{"name": "M", "decimals": 9, "range": [1, 9]}], )" + facts),
        "olap/cubes.json: cube ZQ, measure M: \"decimals\" must be 0 to 6"},
       {"range", Cube(R"("measures": [{"name": "M", "decimals": 0, "range": [9, 1]}], )" + facts),
-       "olap/cubes.json: cube ZQ, measure M: \"range\" must be two whole numbers from 0 to 1000000000, the lower first"},
+       "olap/cubes.json: cube ZQ, measure M: \"range\" must be two whole numbers from 0 to 1000000000, the lower "
+       "first"},
       {"too many facts", Cube(measures + R"(, "facts": {"rows": 100001, "seed": 1})"),
        "olap/cubes.json: cube ZQ, facts: \"rows\" must be 0 to 100000"},
       {"variable default",

@@ -1,17 +1,17 @@
 // The vxsandbox program: options, the port on standard output, a clean stop on SIGTERM and
 // SIGINT, and the hash-password subcommand.
-#include "client_support.h"
 #include "../files/file_checks.h"
+#include "client_support.h"
 
 #include <vxsandbox/password_hash.h>
 
-#include <chrono>
-#include <csignal>
-#include <future>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <future>
 
 extern char** environ;
 
@@ -148,7 +148,8 @@ TEST(Program, SampleCredentialsStayOnLoopbackUnlessAllowed) {
   EXPECT_EQ(refused.Wait(), 2);
   const std::string why = refused.Errors();
   EXPECT_NE(why.find("vxsandbox: refusing to listen on 0.0.0.0 with the sample ticket key and the sample users"),
-            std::string::npos) << why;
+            std::string::npos)
+      << why;
 
   Program allowed({"--config", kConfig, "--port", "0", "--listen", "0.0.0.0", "--allow-sample-credentials"});
   EXPECT_FALSE(allowed.ReadLine().empty());
@@ -156,7 +157,8 @@ TEST(Program, SampleCredentialsStayOnLoopbackUnlessAllowed) {
   EXPECT_EQ(allowed.Wait(), 0);
   const std::string warned = allowed.Errors();
   EXPECT_NE(warned.find("vxsandbox: warning: listening on 0.0.0.0 with the sample ticket key and the sample users"),
-            std::string::npos) << warned;
+            std::string::npos)
+      << warned;
 }
 
 TEST(Program, FindsTheDefaultConfiguration) {
@@ -191,7 +193,11 @@ TEST(Program, HelpAndBadArguments) {
   Program help({"--help"});
   EXPECT_EQ(help.Wait(), 0);
   EXPECT_NE(help.Output().find("Usage: vxsandbox"), std::string::npos);
-  struct Case { std::vector<std::string> args; int code; const char* message; } cases[] = {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } cases[] = {
       {{"--bogus"}, 2, "vxsandbox: unknown argument \"--bogus\" (see --help)"},
       {{"--port", "70000"}, 2, "vxsandbox: --port needs a port number 0 to 65535"},
       {{"--sysnr", "1"}, 2, "vxsandbox: --sysnr needs a system number of two digits, 00 to 99"},

@@ -48,8 +48,10 @@ TEST(ShippedRepository, ValuesModuleFollowsTheRelease) {
   ASSERT_NE(fm, nullptr);
   auto p = std::find_if(fm->params.begin(), fm->params.end(), [](const ParamDef& d) { return d.name == "E_T_VALUES"; });
   ASSERT_NE(p, fm->params.end());
-  struct Case { const char* release; unsigned length; } cases[] = {
-      {"", 352}, {"700", 352}, {"731", 352}, {"740", 1272}, {"750", 1272}, {"757", 1272}, {"1909", 1272}};
+  struct Case {
+    const char* release;
+    unsigned length;
+  } cases[] = {{"", 352}, {"700", 352}, {"731", 352}, {"740", 1272}, {"750", 1272}, {"757", 1272}, {"1909", 1272}};
   for (const Case& c : cases)
     EXPECT_EQ(p->StructureFor(ReleaseNumber(c.release))->form(false).length, c.length) << c.release;
 }
@@ -85,7 +87,8 @@ class BadRepository : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadRepository, NamesFileEntryAndProblem) {
   TempDir dir;
-  dir.Write("structures/base.json", Structures(R"({"name": "BASE", "fields": [{"name": "F", "type": "C", "length": 4}]})"));
+  dir.Write("structures/base.json",
+            Structures(R"({"name": "BASE", "fields": [{"name": "F", "type": "C", "length": 4}]})"));
   dir.Write("functions/base.json", R"({"group": "BASE", "functions": [{"name": "Z_BASE", "parameters": [
       {"class": "import", "name": "P_IN", "abap": "C", "length": 4},
       {"class": "export", "name": "P_OUT", "abap": "N", "length": 4},
@@ -106,50 +109,67 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadRepository,
     ::testing::Values(
         BadCase{"Json", "structures/a.json", "{\"structures\": [", "structures/a.json: is not valid JSON"},
-        BadCase{"Type", "structures/a.json", Structures(R"({"name": "S", "fields": [{"name": "F", "type": "Q", "length": 1}]})"),
+        BadCase{"Type", "structures/a.json",
+                Structures(R"({"name": "S", "fields": [{"name": "F", "type": "Q", "length": 1}]})"),
                 "structures/a.json: structure S, field F: unknown ABAP type \"Q\""},
         BadCase{"Length", "structures/a.json", Structures(R"({"name": "S", "fields": [{"name": "F", "type": "C"}]})"),
                 "structures/a.json: structure S, field F: \"length\" is missing"},
-        BadCase{"FixedLength", "structures/a.json", Structures(R"({"name": "S", "fields": [{"name": "F", "type": "D", "length": 10}]})"),
+        BadCase{"FixedLength", "structures/a.json",
+                Structures(R"({"name": "S", "fields": [{"name": "F", "type": "D", "length": 10}]})"),
                 "structures/a.json: structure S, field F: type D has length 8"},
-        BadCase{"Twice", "structures/a.json",
-                Structures(R"({"name": "S", "fields": [{"name": "F", "type": "C", "length": 1}, {"name": "F", "type": "C", "length": 1}]})"),
-                "structures/a.json: structure S, field F: the name is used twice"},
-        BadCase{"Defined", "structures/z.json", Structures(R"({"name": "BASE", "fields": [{"name": "F", "type": "C", "length": 1}]})"),
+        BadCase{
+            "Twice", "structures/a.json",
+            Structures(
+                R"({"name": "S", "fields": [{"name": "F", "type": "C", "length": 1}, {"name": "F", "type": "C", "length": 1}]})"),
+            "structures/a.json: structure S, field F: the name is used twice"},
+        BadCase{"Defined", "structures/z.json",
+                Structures(R"({"name": "BASE", "fields": [{"name": "F", "type": "C", "length": 1}]})"),
                 "structures/z.json: structure BASE: is already defined in structures/base.json"},
         BadCase{"Misspelt", "structures/a.json", Structures(R"({"name": "S", "feilds": []})"),
                 "structures/a.json: structure S: unknown member \"feilds\""},
-        BadCase{"Name", "structures/a.json", Structures(R"({"name": "lower", "fields": [{"name": "F", "type": "C", "length": 1}]})"),
+        BadCase{"Name", "structures/a.json",
+                Structures(R"({"name": "lower", "fields": [{"name": "F", "type": "C", "length": 1}]})"),
                 "structures/a.json: structure lower: the name must be 1 to 30 characters"},
-        BadCase{"Decimals", "structures/a.json", Structures(R"({"name": "S", "fields": [{"name": "F", "type": "P", "length": 2, "decimals": 4}]})"),
+        BadCase{"Decimals", "structures/a.json",
+                Structures(R"({"name": "S", "fields": [{"name": "F", "type": "P", "length": 2, "decimals": 4}]})"),
                 "structures/a.json: structure S, field F: the decimals must be 0 to 3"},
-        BadCase{"RowField", "tables/t.json",
-                R"({"tables": [{"name": "ZT", "fields": [{"name": "K", "type": "N", "length": 3}], "rows": [{"K": "1"}, {"X": "2"}]}]})",
-                "tables/t.json: table ZT, row 2: the table has no field X"},
-        BadCase{"RowValue", "tables/t.json",
-                R"({"tables": [{"name": "ZT", "fields": [{"name": "K", "type": "N", "length": 3}], "rows": [{"K": "12a"}]}]})",
-                "tables/t.json: table ZT, row 1, field K: \"12a\" holds a character that is not a digit"},
-        BadCase{"RowTooLong", "tables/t.json",
-                R"({"tables": [{"name": "ZT", "fields": [{"name": "K", "type": "C", "length": 2}], "rows": [{"K": "abc"}]}]})",
-                "tables/t.json: table ZT, row 1, field K: \"abc\" is longer than 2 characters"},
+        BadCase{
+            "RowField", "tables/t.json",
+            R"({"tables": [{"name": "ZT", "fields": [{"name": "K", "type": "N", "length": 3}], "rows": [{"K": "1"}, {"X": "2"}]}]})",
+            "tables/t.json: table ZT, row 2: the table has no field X"},
+        BadCase{
+            "RowValue", "tables/t.json",
+            R"({"tables": [{"name": "ZT", "fields": [{"name": "K", "type": "N", "length": 3}], "rows": [{"K": "12a"}]}]})",
+            "tables/t.json: table ZT, row 1, field K: \"12a\" holds a character that is not a digit"},
+        BadCase{
+            "RowTooLong", "tables/t.json",
+            R"({"tables": [{"name": "ZT", "fields": [{"name": "K", "type": "C", "length": 2}], "rows": [{"K": "abc"}]}]})",
+            "tables/t.json: table ZT, row 1, field K: \"abc\" is longer than 2 characters"},
         BadCase{"UnknownType", "functions/f.json", kFn + R"({"class": "tables", "name": "T", "type": "NOPE"}]}]})",
                 "functions/f.json: function Z_F, parameter T: the dictionary has no structure NOPE"},
         BadCase{"Class", "functions/f.json", kFn + R"({"class": "inport", "name": "P", "abap": "C", "length": 1}]}]})",
                 "functions/f.json: function Z_F, parameter P: unknown class \"inport\""},
-        BadCase{"TableScalar", "functions/f.json", kFn + R"({"class": "tables", "name": "T", "abap": "C", "length": 1}]}]})",
+        BadCase{"TableScalar", "functions/f.json",
+                kFn + R"({"class": "tables", "name": "T", "abap": "C", "length": 1}]}]})",
                 "functions/f.json: function Z_F, parameter T: a table needs a dictionary \"type\""},
-        BadCase{"ParamTwice", "functions/f.json",
-                kFn + R"({"class": "import", "name": "P", "abap": "I"}, {"class": "export", "name": "P", "abap": "I"}]}]})",
-                "functions/f.json: function Z_F, parameter P: the name is used twice"},
-        BadCase{"Default", "functions/f.json", kFn + R"({"class": "import", "name": "P", "abap": "N", "length": 2, "default": "abc"}]}]})",
-                "functions/f.json: function Z_F, parameter P: the default \"abc\" holds a character that is not a digit"},
-        BadCase{"WideScalarInt", "functions/f.json", kFn + R"({"class": "import", "name": "P", "abap": "I", "length": 8}]}]})",
+        BadCase{
+            "ParamTwice", "functions/f.json",
+            kFn + R"({"class": "import", "name": "P", "abap": "I"}, {"class": "export", "name": "P", "abap": "I"}]}]})",
+            "functions/f.json: function Z_F, parameter P: the name is used twice"},
+        BadCase{
+            "Default", "functions/f.json",
+            kFn + R"({"class": "import", "name": "P", "abap": "N", "length": 2, "default": "abc"}]}]})",
+            "functions/f.json: function Z_F, parameter P: the default \"abc\" holds a character that is not a digit"},
+        BadCase{"WideScalarInt", "functions/f.json",
+                kFn + R"({"class": "import", "name": "P", "abap": "I", "length": 8}]}]})",
                 "functions/f.json: function Z_F, parameter P: a scalar of type I has length 4"},
         BadCase{"Exception", "functions/f.json", kFn + R"({"class": "exception", "name": "E", "abap": "C"}]}]})",
                 "functions/f.json: function Z_F, parameter E: an exception has no \"abap\""},
-        BadCase{"Release", "functions/f.json",
-                kFn + R"({"class": "tables", "name": "T", "type": "BASE", "release_types": [{"from": 740, "type": "NONE"}]}]}]})",
-                "functions/f.json: function Z_F, parameter T, release type: the dictionary has no structure NONE"},
+        BadCase{
+            "Release", "functions/f.json",
+            kFn +
+                R"({"class": "tables", "name": "T", "type": "BASE", "release_types": [{"from": 740, "type": "NONE"}]}]}]})",
+            "functions/f.json: function Z_F, parameter T, release type: the dictionary has no structure NONE"},
         BadCase{"AnswerFunction", "answers/a.json", R"({"answers": [{"function": "Z_NONE", "values": {}}]})",
                 "answers/a.json: answer of Z_NONE: the repository has no function module Z_NONE"},
         BadCase{"AnswerImport", "answers/a.json", R"({"answers": [{"function": "Z_BASE", "values": {"P_IN": "x"}}]})",
@@ -158,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "answers/a.json: answer of Z_BASE, parameter P_CH: is not an export or table parameter of Z_BASE"},
         BadCase{"AnswerValue", "answers/a.json", R"({"answers": [{"function": "Z_BASE", "values": {"P_OUT": "12x"}}]})",
                 "answers/a.json: answer of Z_BASE, parameter P_OUT: \"12x\" holds a character that is not a digit"},
-        BadCase{"AnswerRow", "answers/a.json", R"({"answers": [{"function": "Z_BASE", "values": {"T": [{"G": "1"}]}}]})",
+        BadCase{"AnswerRow", "answers/a.json",
+                R"({"answers": [{"function": "Z_BASE", "values": {"T": [{"G": "1"}]}}]})",
                 "answers/a.json: answer of Z_BASE, parameter T, row 1: BASE has no field G"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return info.param.name; });
 

@@ -17,16 +17,19 @@ TEST(PasswordHash, VerifiesOnlyTheRightPassword) {
   EXPECT_EQ(CheckPasswordHash(hash), "");
 }
 
-TEST(PasswordHash, SaltDiffersEachTime) {
-  EXPECT_NE(HashPassword("same", 1000), HashPassword("same", 1000));
-}
+TEST(PasswordHash, SaltDiffersEachTime) { EXPECT_NE(HashPassword("same", 1000), HashPassword("same", 1000)); }
 
 TEST(PasswordHash, MalformedHashesNeverVerify) {
   std::string good = HashPassword("pw", 1000);
   std::string parts = good.substr(good.find('$', 15));  // "$salt$hash"
-  const std::string bad[] = {
-      "", "Welcome1", "pbkdf2-sha1$1000" + parts, "pbkdf2-sha256$10" + parts, "pbkdf2-sha256$x" + parts,
-      "pbkdf2-sha256$1000$!!$AAAA", good + "$extra", good.substr(0, good.size() - 4)};
+  const std::string bad[] = {"",
+                             "Welcome1",
+                             "pbkdf2-sha1$1000" + parts,
+                             "pbkdf2-sha256$10" + parts,
+                             "pbkdf2-sha256$x" + parts,
+                             "pbkdf2-sha256$1000$!!$AAAA",
+                             good + "$extra",
+                             good.substr(0, good.size() - 4)};
   for (const std::string& h : bad) {
     EXPECT_FALSE(VerifyPassword("pw", h)) << h;
     EXPECT_NE(CheckPasswordHash(h), "") << h;

@@ -4,9 +4,9 @@
 
 #include <vxsandbox/password_hash.h>
 
+#include <sys/stat.h>
 #include <chrono>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
 
 namespace vxsandbox {
@@ -49,8 +49,11 @@ TEST_F(ServiceModules, TableSelectFindsTablesAndStructuresByPattern) {
   ASSERT_EQ(structure.Run(), RFC_OK) << structure.message();
   EXPECT_EQ(structure.RowText("TABL_INF", 0, "TABLCLASS"), "INTTAB");
 
-  struct Case { const char* name; const char* activation; const char* exception; } cases[] = {
-      {"ZZZ*", "", "NOT_FOUND"}, {"T000", "M", "ILLEGAL_TYPE"}};
+  struct Case {
+    const char* name;
+    const char* activation;
+    const char* exception;
+  } cases[] = {{"ZZZ*", "", "NOT_FOUND"}, {"T000", "M", "ILLEGAL_TYPE"}};
   for (const Case& k : cases) {
     Call r = Make("RPY_TABLE_SELECT");
     r.Export("TABLE_NAME", k.name, 30).Export("ACTIVATION_TYPE", k.activation, 1);
@@ -93,8 +96,13 @@ TEST_F(ServiceModules, TableEntriesByKeyRangeGenericKeyAndMaximum) {
       {"ZVX_ORDERS", "", "", "", 2, {"0000000001", "0000000002"}, 10},
       {"CVERS_REF", "", "", "SAP_B", 0, {"SAP_BASIS", "SAP_BASIS", "SAP_BW", "SAP_BW"}, 9},
       // A bound may end inside the key: the component whole, then the language.
-      {"CVERS_REF", "SAP_ABA                       E", "SAP_BASIS                     D", "", 0,
-       {"SAP_ABA", "SAP_BASIS"}, 9},
+      {"CVERS_REF",
+       "SAP_ABA                       E",
+       "SAP_BASIS                     D",
+       "",
+       0,
+       {"SAP_ABA", "SAP_BASIS"},
+       9},
   };
   for (const Case& k : cases) {
     Call c = Make("RFC_GET_TABLE_ENTRIES");
@@ -112,8 +120,11 @@ TEST_F(ServiceModules, TableEntriesByKeyRangeGenericKeyAndMaximum) {
   ASSERT_EQ(whole.Run(), RFC_OK) << whole.message();
   EXPECT_EQ(whole.RowText("ENTRIES", 1, "WA"), "SAP_BASIS                     740       0012      S");
 
-  struct Refusal { const char* table; const char* generic; const char* exception; } refusals[] = {
-      {"NOPE", "", "TABLE_NOT_FOUND"}, {"CVERS", "ZZZ", "TABLE_EMPTY"}};
+  struct Refusal {
+    const char* table;
+    const char* generic;
+    const char* exception;
+  } refusals[] = {{"NOPE", "", "TABLE_NOT_FOUND"}, {"CVERS", "ZZZ", "TABLE_EMPTY"}};
   for (const Refusal& k : refusals) {
     Call c = Make("RFC_GET_TABLE_ENTRIES");
     c.Export("TABLE_NAME", k.table, 30).Export("GEN_KEY", k.generic, 255);
@@ -125,8 +136,12 @@ TEST_F(ServiceModules, TableEntriesByKeyRangeGenericKeyAndMaximum) {
 TEST_F(ServiceModules, UnicodeStructureInThreeWidths) {
   auto run = [&](const char* skipUtf16, const char* skipUcs4) {
     Call c = Make("RFC_GET_UNICODE_STRUCTURE");
-    c.Export("TABNAME", "ZVX_ORDERS", 30).Export("SKIP_UTF16_INFO", skipUtf16, 1).Export("SKIP_UCS_4_INFO", skipUcs4, 1);
-    c.Import("TABLENGTH_B1", 4, RFCTYPE_INT).Import("TABLENGTH_B2", 4, RFCTYPE_INT).Import("TABLENGTH_B4", 4, RFCTYPE_INT);
+    c.Export("TABNAME", "ZVX_ORDERS", 30)
+        .Export("SKIP_UTF16_INFO", skipUtf16, 1)
+        .Export("SKIP_UCS_4_INFO", skipUcs4, 1);
+    c.Import("TABLENGTH_B1", 4, RFCTYPE_INT)
+        .Import("TABLENGTH_B2", 4, RFCTYPE_INT)
+        .Import("TABLENGTH_B4", 4, RFCTYPE_INT);
     c.Table("FIELDS", "RFC_FLDS_U");
     EXPECT_EQ(c.Run(), RFC_OK) << c.message();
     return c;
@@ -149,12 +164,16 @@ TEST_F(ServiceModules, UnicodeStructureInThreeWidths) {
 }
 
 TEST_F(ServiceModules, DocumentationComesFromTheRepositoryInTheLanguage) {
-  struct Case { const char* function; const char* language; size_t lines; const char* exception; } cases[] = {
-      {"RFC_READ_TABLE", "", 4, ""},  // the logon language, EN
-      {"RFC_READ_TABLE", "D", 1, ""},
-      {"RFC_READ_TABLE", "F", 0, "NOTHING_FOUND"},
-      {"RFC_PING", "E", 0, "NOTHING_FOUND"},
-      {"NO_SUCH_MODULE", "E", 0, "FUNCTION_NOT_FOUND"}};
+  struct Case {
+    const char* function;
+    const char* language;
+    size_t lines;
+    const char* exception;
+  } cases[] = {{"RFC_READ_TABLE", "", 4, ""},  // the logon language, EN
+               {"RFC_READ_TABLE", "D", 1, ""},
+               {"RFC_READ_TABLE", "F", 0, "NOTHING_FOUND"},
+               {"RFC_PING", "E", 0, "NOTHING_FOUND"},
+               {"NO_SUCH_MODULE", "E", 0, "FUNCTION_NOT_FOUND"}};
   for (const Case& k : cases) {
     Call c = Make("RFC_FUNCTION_DOCU_GET");
     c.Export("FUNCNAME", k.function, 30).Export("LANGUAGE", k.language, 1).Table("FUNCDOCU", "TLINE");
@@ -192,11 +211,17 @@ TEST_F(ServiceModules, CurrenciesAndTheirDecimals) {
   EXPECT_EQ(Column(list, "CURRENCY_LIST", "CURRENCY"), (Strings{"EUR", "USD", "JPY", "CHF", "KWD"}));
   EXPECT_EQ(list.RowText("CURRENCY_LIST", 2, "LONG_TEXT"), "Japanese yen");
 
-  struct Case { const char* currency; char decimals; const char* type; const char* found; } cases[] = {
-      {"KWD", 3, "", "KWD"}, {"jpy", 0, "", "JPY"}, {"XYZ", 0, "E", ""}};
+  struct Case {
+    const char* currency;
+    char decimals;
+    const char* type;
+    const char* found;
+  } cases[] = {{"KWD", 3, "", "KWD"}, {"jpy", 0, "", "JPY"}, {"XYZ", 0, "E", ""}};
   for (const Case& k : cases) {
     Call c = Make("BAPI_CURRENCY_GETDECIMALS");
-    c.Export("CURRENCY", k.currency, 5).ImportStructure("CURRENCY_DECIMALS", "BAPI1090_2").ImportStructure("RETURN", "BAPIRET2");
+    c.Export("CURRENCY", k.currency, 5)
+        .ImportStructure("CURRENCY_DECIMALS", "BAPI1090_2")
+        .ImportStructure("RETURN", "BAPIRET2");
     ASSERT_EQ(c.Run(), RFC_OK) << c.message();
     EXPECT_EQ(c.StructureText("RETURN", "TYPE"), k.type) << k.currency;
     // A one-byte integer: the helper hands back its byte, without a zero.
@@ -272,8 +297,18 @@ TEST_F(ServiceModules, CacheClearChecksTheUser) {
 // ---- Users and roles ----
 
 TEST_F(ServiceModules, UserListWithMaximumNamesAndRanges) {
-  struct Range { const char* sign; const char* option; const char* low; const char* high; };
-  struct Case { int max; const char* names; std::vector<Range> ranges; Strings users; } cases[] = {
+  struct Range {
+    const char* sign;
+    const char* option;
+    const char* low;
+    const char* high;
+  };
+  struct Case {
+    int max;
+    const char* names;
+    std::vector<Range> ranges;
+    Strings users;
+  } cases[] = {
       {0, "", {}, {"DEMO", "LOCKED", "NEWUSER", "VIEWER"}},
       {2, "", {}, {"DEMO", "LOCKED"}},
       {0, "X", {{"I", "CP", "*USER", ""}, {"I", "EQ", "DEMO", ""}}, {"DEMO", "NEWUSER"}},
@@ -285,7 +320,8 @@ TEST_F(ServiceModules, UserListWithMaximumNamesAndRanges) {
     c.ExportInt("MAX_ROWS", k.max).Export("WITH_USERNAME", k.names, 1).Import("ROWS", 4, RFCTYPE_INT);
     c.Table("SELECTION_RANGE", "BAPIUSSRGE").Table("USERLIST", "BAPIUSNAME").Table("RETURN", "BAPIRET2");
     for (const Range& r : k.ranges)
-      c.Row("SELECTION_RANGE", {{"PARAMETER", "USERNAME"}, {"SIGN", r.sign}, {"OPTION", r.option}, {"LOW", r.low}, {"HIGH", r.high}});
+      c.Row("SELECTION_RANGE",
+            {{"PARAMETER", "USERNAME"}, {"SIGN", r.sign}, {"OPTION", r.option}, {"LOW", r.low}, {"HIGH", r.high}});
     ASSERT_EQ(c.Run(), RFC_OK) << c.message();
     EXPECT_EQ(Column(c, "USERLIST", "USERNAME"), k.users) << k.max << " " << k.ranges.size();
     EXPECT_EQ(c.Int("ROWS"), static_cast<int32_t>(k.users.size()));
@@ -302,10 +338,12 @@ TEST_F(ServiceModules, UserListWithMaximumNamesAndRanges) {
 }
 
 TEST_F(ServiceModules, RolesOfUsersAndUsersOfRoles) {
-  struct UsersCase { const char* role; Strings users; } byRole[] = {
-      {"Z_VX_DISPLAY", {"DEMO", "VIEWER"}},  // VIEWER through the composite role
-      {"z_vx_admin", {"VIEWER"}},
-      {"Z_VX_DISPLAY_001", {"DEMO"}}};
+  struct UsersCase {
+    const char* role;
+    Strings users;
+  } byRole[] = {{"Z_VX_DISPLAY", {"DEMO", "VIEWER"}},  // VIEWER through the composite role
+                {"z_vx_admin", {"VIEWER"}},
+                {"Z_VX_DISPLAY_001", {"DEMO"}}};
   for (const UsersCase& k : byRole) {
     Call c = Make("ESS_USERS_OF_ROLE_GET");
     c.Export("ROLE", k.role, 30).Table("USERS", "ESS_ROLE_USER");
@@ -317,13 +355,25 @@ TEST_F(ServiceModules, RolesOfUsersAndUsersOfRoles) {
   EXPECT_EQ(unknown.Run(), RFC_EXCEPTION);
   EXPECT_EQ(unknown.exception(), "ROLE_NOT_FOUND");
 
-  struct RolesCase { const char* user; const char* replace; const char* j2ee; const char* language;
-                     Strings roles; Strings texts; size_t children; } byUser[] = {
-      {"DEMO", "", "", "EN", {"Z_VX_DISPLAY", "Z_VX_DISPLAY_001"}, {"Display warehouse data", "Display warehouse data of client 001"}, 0},
-      {"", "X", "", "DE", {"Z_VX_DISPLAY"}, {"Lagerdaten anzeigen"}, 0},  // the caller, DEMO
-      {"VIEWER", "", "", "EN", {"Z_VX_ALL"}, {"Display and administer"}, 2},
-      {"VIEWER", "", "X", "EN", {}, {}, 0},
-      {"GHOST", "", "", "EN", {}, {}, 0}};
+  struct RolesCase {
+    const char* user;
+    const char* replace;
+    const char* j2ee;
+    const char* language;
+    Strings roles;
+    Strings texts;
+    size_t children;
+  } byUser[] = {{"DEMO",
+                 "",
+                 "",
+                 "EN",
+                 {"Z_VX_DISPLAY", "Z_VX_DISPLAY_001"},
+                 {"Display warehouse data", "Display warehouse data of client 001"},
+                 0},
+                {"", "X", "", "DE", {"Z_VX_DISPLAY"}, {"Lagerdaten anzeigen"}, 0},  // the caller, DEMO
+                {"VIEWER", "", "", "EN", {"Z_VX_ALL"}, {"Display and administer"}, 2},
+                {"VIEWER", "", "X", "EN", {}, {}, 0},
+                {"GHOST", "", "", "EN", {}, {}, 0}};
   for (const RolesCase& k : byUser) {
     Call c = Make("PRGN_J2EE_USER_GET_ROLES");
     c.Export("IF_UNAME", k.user, 12).Export("IF_REPLACE_DERIVED", k.replace, 1).Export("IF_J2EE_ONLY", k.j2ee, 1);
@@ -345,15 +395,19 @@ TEST_F(ServiceModules, RolesOfUsersAndUsersOfRoles) {
 }
 
 TEST_F(ServiceModules, LoginCheckAsTheLogonDecides) {
-  struct Case { const char* user; const char* password; int newException; const char* exception; } cases[] = {
-      {"DEMO", "Welcome1", 0, ""},
-      {"demo", "Welcome1", 1, ""},
-      {"DEMO", "welcome1", 0, "WRONG_PASSWORD"},
-      {"GHOST", "Welcome1", 0, "WRONG_PASSWORD"},
-      {"LOCKED", "Welcome1", 0, "USER_LOCKED"},
-      {"LOCKED", "wrong", 0, "WRONG_PASSWORD"},  // only the right password learns of the lock
-      {"NEWUSER", "Initial1", 0, ""},
-      {"NEWUSER", "Initial1", 1, "PASSWORD_EXPIRED"}};
+  struct Case {
+    const char* user;
+    const char* password;
+    int newException;
+    const char* exception;
+  } cases[] = {{"DEMO", "Welcome1", 0, ""},
+               {"demo", "Welcome1", 1, ""},
+               {"DEMO", "welcome1", 0, "WRONG_PASSWORD"},
+               {"GHOST", "Welcome1", 0, "WRONG_PASSWORD"},
+               {"LOCKED", "Welcome1", 0, "USER_LOCKED"},
+               {"LOCKED", "wrong", 0, "WRONG_PASSWORD"},  // only the right password learns of the lock
+               {"NEWUSER", "Initial1", 0, ""},
+               {"NEWUSER", "Initial1", 1, "PASSWORD_EXPIRED"}};
   for (const Case& k : cases) {
     Call c = Make("SUSR_LOGIN_CHECK_RFC");
     c.Export("BNAME", k.user, 12).Export("PASSWORD", k.password, 40).ExportInt("USE_NEW_EXCEPTION", k.newException);
@@ -367,12 +421,17 @@ TEST_F(ServiceModules, LoginCheckAsTheLogonDecides) {
 }
 
 TEST_F(ServiceModules, PasswordChangeThenLogonWithTheNewPassword) {
-  struct Refusal { const char* user; const char* old; const char* fresh; int bapiReturn; const char* exception; } refusals[] = {
-      {"DEMO", "wrong", "Brand-new1", 0, "WRONG_PASSWORD"},
-      {"LOCKED", "Welcome1", "Brand-new1", 0, "USER_LOCKED"},
-      {"DEMO", "Welcome1", "short", 0, "PASSWORD_NOT_ALLOWED"},
-      {"DEMO", "Welcome1", "Welcome1", 0, "PASSWORD_NOT_ALLOWED"},
-      {"DEMO", "Welcome1", "short", 1, ""}};
+  struct Refusal {
+    const char* user;
+    const char* old;
+    const char* fresh;
+    int bapiReturn;
+    const char* exception;
+  } refusals[] = {{"DEMO", "wrong", "Brand-new1", 0, "WRONG_PASSWORD"},
+                  {"LOCKED", "Welcome1", "Brand-new1", 0, "USER_LOCKED"},
+                  {"DEMO", "Welcome1", "short", 0, "PASSWORD_NOT_ALLOWED"},
+                  {"DEMO", "Welcome1", "Welcome1", 0, "PASSWORD_NOT_ALLOWED"},
+                  {"DEMO", "Welcome1", "short", 1, ""}};
   for (const Refusal& k : refusals) {
     Call c = Make("SUSR_USER_CHANGE_PASSWORD_RFC");
     c.Export("BNAME", k.user, 12).Export("PASSWORD", k.old, 40).Export("NEW_PASSWORD", k.fresh, 40);
@@ -459,7 +518,9 @@ TEST_F(PersistedPasswords, SymbolicLinkIsNotWrittenThrough) {
   std::filesystem::path real = dir_.path() / "real-users.json";
   std::filesystem::rename(usersFile_, real);
   std::filesystem::create_symlink(real, usersFile_);
-  auto contents = [&] { return std::string(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(real)), {}); };
+  auto contents = [&] {
+    return std::string(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(real)), {});
+  };
   const std::string before = contents();
   RunningSandbox sb(config);
   std::string exception;
@@ -513,7 +574,10 @@ TEST(SandboxCallObserver, SeesWhatTheCallerSentBeforeTheHandler) {
                   " CLIENT=001 USER=DEMO PASSWD=Welcome1 LANG=EN");
   ASSERT_TRUE(conn) << conn.error().message;
   Call c(sb.repository(), "RFC_GET_TABLE_ENTRIES");
-  c.Export("TABLE_NAME", "CVERS", 30).ExportInt("MAX_ENTRIES", 1).Table("ENTRIES", "TAB512").Row("ENTRIES", {{"WA", "sent"}});
+  c.Export("TABLE_NAME", "CVERS", 30)
+      .ExportInt("MAX_ENTRIES", 1)
+      .Table("ENTRIES", "TAB512")
+      .Row("ENTRIES", {{"WA", "sent"}});
   ASSERT_EQ(c.On(conn.handle()).Run(), RFC_OK) << c.message();
   EXPECT_EQ(seen, (Strings{"CVERS", "no TO_KEY", "1"}));
   EXPECT_EQ(c.Rows("ENTRIES"), 1u);

@@ -44,28 +44,25 @@ TEST_P(Selections, SelectTheExpectedRows) { EXPECT_EQ(OrderIds(GetParam().option
 using V = std::vector<std::string>;
 INSTANTIATE_TEST_SUITE_P(
     Cases, Selections,
-    ::testing::Values(
-        SelectCase{{}, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
-        SelectCase{{"STATUS = 'O'"}, {"3", "4", "7", "9"}},
-        SelectCase{{"status eq 'O' and country = 'US'"}, {"3", "9"}},
-        SelectCase{{"COUNTRY = 'AT' OR COUNTRY = 'JP'"}, {"1", "5", "7"}},
-        SelectCase{{"COUNTRY <> 'EUR'", "AND CURRENCY <> 'EUR'"}, {"3", "5", "9"}},
-        SelectCase{{"AMOUNT > '1000'"}, {"1", "4", "5", "8", "9"}},
-        SelectCase{{"AMOUNT < '0'"}, {"6"}},
-        SelectCase{{"AMOUNT >= '5400' AND AMOUNT <= '15800.00'"}, {"4", "9"}},
-        SelectCase{{"QUANTITY GT '20'"}, {"4", "8", "9"}},
-        SelectCase{{"ORDER_ID = '4'"}, {"4"}},  // NUM compares with leading zeros
-        SelectCase{{"ORDER_DATE >= '20240401' AND ORDER_DATE < '20240501'"}, {"7", "8"}},
-        SelectCase{{"ORDER_TIME < '090000'"}, {"3", "9"}},
-        SelectCase{{"CUSTOMER LIKE 'A%'"}, {"1", "7"}},
-        SelectCase{{"CUSTOMER LIKE '%Co%'"}, {"3"}},
-        SelectCase{{"CUSTOMER LIKE '_elta%'"}, {"4"}},
-        SelectCase{{"CUSTOMER NOT LIKE '%s'"}, {"3", "8", "9"}},
-        SelectCase{{"CUSTOMER = 'O''Neill & Sons'"}, {"10"}},
-        SelectCase{{"NOT ( STATUS = 'S' OR STATUS = 'C' )"}, {"3", "4", "7", "9"}},
-        SelectCase{{"(COUNTRY = 'US' OR COUNTRY = 'DE') AND STATUS = 'O' AND AMOUNT > '100'"}, {"4", "9"}},
-        SelectCase{{"STATUS = 'S' OR COUNTRY = 'US' AND AMOUNT < '100'"}, {"1", "2", "3", "8", "10"}},
-        SelectCase{{"CUSTOMER = 'Nobody'"}, {}}));
+    ::testing::Values(SelectCase{{}, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+                      SelectCase{{"STATUS = 'O'"}, {"3", "4", "7", "9"}},
+                      SelectCase{{"status eq 'O' and country = 'US'"}, {"3", "9"}},
+                      SelectCase{{"COUNTRY = 'AT' OR COUNTRY = 'JP'"}, {"1", "5", "7"}},
+                      SelectCase{{"COUNTRY <> 'EUR'", "AND CURRENCY <> 'EUR'"}, {"3", "5", "9"}},
+                      SelectCase{{"AMOUNT > '1000'"}, {"1", "4", "5", "8", "9"}}, SelectCase{{"AMOUNT < '0'"}, {"6"}},
+                      SelectCase{{"AMOUNT >= '5400' AND AMOUNT <= '15800.00'"}, {"4", "9"}},
+                      SelectCase{{"QUANTITY GT '20'"}, {"4", "8", "9"}},
+                      SelectCase{{"ORDER_ID = '4'"}, {"4"}},  // NUM compares with leading zeros
+                      SelectCase{{"ORDER_DATE >= '20240401' AND ORDER_DATE < '20240501'"}, {"7", "8"}},
+                      SelectCase{{"ORDER_TIME < '090000'"}, {"3", "9"}}, SelectCase{{"CUSTOMER LIKE 'A%'"}, {"1", "7"}},
+                      SelectCase{{"CUSTOMER LIKE '%Co%'"}, {"3"}}, SelectCase{{"CUSTOMER LIKE '_elta%'"}, {"4"}},
+                      SelectCase{{"CUSTOMER NOT LIKE '%s'"}, {"3", "8", "9"}},
+                      SelectCase{{"CUSTOMER = 'O''Neill & Sons'"}, {"10"}},
+                      SelectCase{{"NOT ( STATUS = 'S' OR STATUS = 'C' )"}, {"3", "4", "7", "9"}},
+                      SelectCase{{"(COUNTRY = 'US' OR COUNTRY = 'DE') AND STATUS = 'O' AND AMOUNT > '100'"},
+                                 {"4", "9"}},
+                      SelectCase{{"STATUS = 'S' OR COUNTRY = 'US' AND AMOUNT < '100'"}, {"1", "2", "3", "8", "10"}},
+                      SelectCase{{"CUSTOMER = 'Nobody'"}, {}}));
 
 class BadSelections : public ::testing::TestWithParam<std::pair<std::vector<std::string>, std::string>> {};
 
@@ -100,13 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_pair(V{"AMOUNT > '1e3'"}, "selection line 1: '1e3' is not a decimal number for AMOUNT"),
         std::make_pair(V{"AMOUNT > '1.005'"}, "selection line 1: '1.005' has more than 2 decimals for AMOUNT"),
         std::make_pair(V{"QUANTITY > '2.5'"}, "selection line 1: '2.5' is not a whole number for QUANTITY"),
-        std::make_pair(V{"ORDER_DATE = '2024-01-05'"}, "selection line 1: '2024-01-05' is not a date YYYYMMDD for ORDER_DATE"),
+        std::make_pair(V{"ORDER_DATE = '2024-01-05'"},
+                       "selection line 1: '2024-01-05' is not a date YYYYMMDD for ORDER_DATE"),
         std::make_pair(V{"'O' = STATUS"}, "selection line 1: a field name is expected, not \"O\"")));
 
 TEST(Selection, NestingUpToTheDocumentedLimit) {
-  const auto nested = [](int depth) {
-    return std::string(depth, '(') + "STATUS = 'O'" + std::string(depth, ')');
-  };
+  const auto nested = [](int depth) { return std::string(depth, '(') + "STATUS = 'O'" + std::string(depth, ')'); };
   EXPECT_EQ(OrderIds({nested(64)}), (V{"3", "4", "7", "9"}));
   EXPECT_EQ(OrderIds({std::string(63, '(') + "NOT STATUS <> 'O'" + std::string(63, ')')}), (V{"3", "4", "7", "9"}));
   EXPECT_THROW(OrderIds({nested(65)}), ReadTableError);
@@ -153,9 +149,15 @@ TEST(ReadTable, FieldsAndDelimiterGiveTheRowLayout) {
   r.options = {"ORDER_ID = '6' OR ORDER_ID = '5'"};
   ReadTableResult res = ReadTable(Shipped(), r);
   ASSERT_EQ(res.fields.size(), 5u);
-  struct { const char* name; unsigned offset, length; char type; } expected[] = {
-      {"ORDER_ID", 0, 10, 'N'}, {"AMOUNT", 11, 17, 'P'}, {"ORDER_DATE", 29, 8, 'D'}, {"QUANTITY", 38, 11, 'I'},
-      {"CUSTOMER", 50, 30, 'C'}};
+  struct {
+    const char* name;
+    unsigned offset, length;
+    char type;
+  } expected[] = {{"ORDER_ID", 0, 10, 'N'},
+                  {"AMOUNT", 11, 17, 'P'},
+                  {"ORDER_DATE", 29, 8, 'D'},
+                  {"QUANTITY", 38, 11, 'I'},
+                  {"CUSTOMER", 50, 30, 'C'}};
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(res.fields[i].name, expected[i].name);
     EXPECT_EQ(res.fields[i].offset, expected[i].offset) << expected[i].name;
@@ -236,7 +238,12 @@ TEST(ReadTable, AllFieldsWhenNoneRequested) {
 }
 
 TEST(ReadTable, Refusals) {
-  struct Case { const char* table; V fields; const char* exception; const char* message; } cases[] = {
+  struct Case {
+    const char* table;
+    V fields;
+    const char* exception;
+    const char* message;
+  } cases[] = {
       {"NOPE", {}, "TABLE_NOT_AVAILABLE", "Table NOPE is not available"},
       {"T000", {"MANDT", "NOPE"}, "FIELD_NOT_VALID", "Table T000 has no field NOPE"},
       {"ZVX_NOTES", {}, "DATA_BUFFER_EXCEEDED", "The selected fields of ZVX_NOTES need 564 characters, more than 512"},

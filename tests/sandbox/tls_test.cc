@@ -67,9 +67,9 @@ TEST(Tls, PartnerNameMustMatchTheServerCertificate) {
     bool opens;
     const char* message;
   } cases[] = {
-      {"", true, ""},                                  // the address connected to: IP SAN
-      {"SNC_PARTNERNAME=localhost", true, ""},         // DNS SAN
-      {"SNC_PARTNERNAME=p:CN=localhost", true, ""},    // the subject
+      {"", true, ""},                                // the address connected to: IP SAN
+      {"SNC_PARTNERNAME=localhost", true, ""},       // DNS SAN
+      {"SNC_PARTNERNAME=p:CN=localhost", true, ""},  // the subject
       {"SNC_PARTNERNAME=\"p:cn = localhost\" SNC_QOP=9", true, ""},
       {"SNC_PARTNERNAME=p:CN=otherhost", false, "partner name mismatch"},
       {"SNC_PARTNERNAME=\"p:CN=localhost, O=Elsewhere\"", false, "partner name mismatch"},
@@ -91,13 +91,12 @@ TEST(Tls, PartnerNameMustMatchTheServerCertificate) {
 TEST(Tls, OnlyTheConfiguredTrustAnchorsCount) {
   RunningSandbox sandbox(TlsConfig());
   const std::string base = sandbox.ConnectString() + " SNC_MODE=1 ";
-  for (const std::string& trust : {"SNC_TRUST=" + TestCa::Get().file("other-ca.crt"),
-                                   std::string()}) {  // the system's store knows no test CA
+  for (const std::string& trust :
+       {"SNC_TRUST=" + TestCa::Get().file("other-ca.crt"), std::string()}) {  // the system's store knows no test CA
     Connection c(base + trust);
     EXPECT_FALSE(c) << trust;
     EXPECT_STREQ(c.error().key, "RFC_SNC_UNAVAILABLE");
-    EXPECT_NE(std::string(c.error().message).find("certificate not accepted"), std::string::npos)
-        << c.error().message;
+    EXPECT_NE(std::string(c.error().message).find("certificate not accepted"), std::string::npos) << c.error().message;
   }
   Connection missing(base + "SNC_TRUST=" + TestCa::Get().file("nothing.crt"));
   EXPECT_FALSE(missing);
@@ -118,7 +117,8 @@ TEST(Tls, SncSettingsThatCannotWorkFailTheOpen) {
 TEST(Tls, ClientCertificateLogsOnAsItsMappedUser) {
   RunningSandbox sandbox(TlsConfig(false, true));
   const std::string dir = " SNC_CERTDIR=" + TestCa::Get().folder();
-  const std::string base = "TYPE=3 LCHECK=1 GWHOST=127.0.0.1 GWSERV=" + std::to_string(sandbox->port()) + " CLIENT=001 ";
+  const std::string base =
+      "TYPE=3 LCHECK=1 GWHOST=127.0.0.1 GWSERV=" + std::to_string(sandbox->port()) + " CLIENT=001 ";
   {
     Connection c(base + Secure("SNC_MYNAME=p:CN=alice") + dir);
     ASSERT_TRUE(c) << c.error().message;
@@ -312,7 +312,8 @@ TEST(TlsConfigFile, EveryBadTlsMemberIsNamed) {
   const std::string shipped = (SourceSandbox() / "config").string();
   for (const Case& k : cases) {
     auto file = dir.Write("c.json", R"({"system_id": "SBX", "release": "740", "kernel_release": "753",
-      "host": "h", "unicode": false, "code_page": "1100", "users_file": ")" + shipped + R"(/users.json",
+      "host": "h", "unicode": false, "code_page": "1100", "users_file": ")" +
+                                        shipped + R"(/users.json",
       "repository": ")" + shipped + R"(/../repository", "ticket_key": "00112233445566778899aabbccddeeff",
       "tls": )" + k.tls + "}");
     try {

@@ -17,7 +17,8 @@ class ScratchFolder {
   // prefix: the start of the folder's name, so that a leftover tells whose it was.
   explicit ScratchFolder(const std::string& prefix = "vorlinkex-test") {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder from " + pattern);
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("cannot create a temporary folder from " + pattern);
     path_ = pattern;
   }
   ~ScratchFolder() {

@@ -30,7 +30,8 @@ protected:
     ProgramResult Run(std::vector<std::string> args, std::map<std::string, std::string> env = {})
     {
         std::vector<std::string> all = {"--gwhost", "127.0.0.1", "--gwserv", std::to_string(partner.sandbox().port()),
-                                        "--client", "001", "--user", "DEMO", "--lang", "E"};
+                                        "--client", "001",       "--user",   "DEMO",
+                                        "--lang",   "E"};
         all.insert(all.end(), args.begin(), args.end());
         env.emplace("VORLINKEX_PASSWORD", "Welcome1");
         return vxtest::RunProgram(VORLINKEX_CLI, all, env);
@@ -53,7 +54,7 @@ TEST_F(CliTest, EachSubcommandInEachFormat)
 {
     struct Case {
         std::vector<std::string> args;
-        const char* tableText;   // a line part the table form shows
+        const char* tableText;  // a line part the table form shows
         const char* csvText;
     };
     const Case cases[] = {
@@ -73,7 +74,8 @@ TEST_F(CliTest, EachSubcommandInEachFormat)
                 EXPECT_NO_THROW(json::parse(r.out)) << r.out;
             else
                 EXPECT_TRUE(Contains(r.out, std::string(format) == "csv" ? c.csvText : c.tableText))
-                    << c.args[0] << " " << format << ":\n" << r.out;
+                    << c.args[0] << " " << format << ":\n"
+                    << r.out;
         }
     }
     ProgramResult two = Run({"read-table", "T000", "--fields", "MANDT,MTEXT", "--format", "csv"});
@@ -129,7 +131,9 @@ TEST_F(CliTest, FailuresEndWithTheirExitCodesAndMessages)
         const char* message;
     };
     const Case cases[] = {
-        {{"call", "Z_VX_RAISE_EXCEPTION", "EXCEPTION=NOT_FOUND", "MESSAGE=no such order"}, {}, 4,
+        {{"call", "Z_VX_RAISE_EXCEPTION", "EXCEPTION=NOT_FOUND", "MESSAGE=no such order"},
+         {},
+         4,
          "ABAP exception NOT_FOUND: no such order\n"},
         {{"ping"}, {{"VORLINKEX_PASSWORD", "wrong"}}, 3, "logon refused"},
         {{"call", "Z_VX_ECHO_TYPES", "I_NOPE=1"}, {}, 2, "has no scalar import I_NOPE"},
@@ -139,7 +143,9 @@ TEST_F(CliTest, FailuresEndWithTheirExitCodesAndMessages)
         {{"call", "Z_VX_ECHO_TYPES", "--input", badJson}, {}, 2, "bad.json: not JSON"},
         {{"call", "Z_VX_ECHO_TYPES", "--input", wrongField}, {}, 2, "I_RECORD has no field NOPE"},
         {{"call", "Z_VX_ECHO_TYPES", "--input", wrongValue}, {}, 2, "TABLES.T_ROWS[0].COUNT: true is no value"},
-        {{"call", "Z_VX_RETURN_MESSAGE", "MSGTY=E", "MESSAGE=it failed", "--check-return"}, {}, 6,
+        {{"call", "Z_VX_RETURN_MESSAGE", "MSGTY=E", "MESSAGE=it failed", "--check-return"},
+         {},
+         6,
          "RETURN of type E: it failed\n"},
         {{"frobnicate"}, {}, 2, ""},
         {{"read-table", "T000", "--where", std::string(80, 'X')}, {}, 2, "longer than a selection line"},
@@ -207,9 +213,10 @@ TEST_F(CliTest, PagedReadGivesTheRowsOfOneUnpagedRead)
     table.close();
     vxtest::SandboxPartner big(repository);
     auto read = [&](const std::string& page, const std::string& file) {
-        std::vector<std::string> args = {"--gwhost", "127.0.0.1", "--gwserv", std::to_string(big.sandbox().port()),
-                                         "--client", "001", "--user", "DEMO", "read-table", "ZVX_BULK",
-                                         "--page", page, "--format", "csv", "--output", file};
+        std::vector<std::string> args = {"--gwhost",   "127.0.0.1", "--gwserv", std::to_string(big.sandbox().port()),
+                                         "--client",   "001",       "--user",   "DEMO",
+                                         "read-table", "ZVX_BULK",  "--page",   page,
+                                         "--format",   "csv",       "--output", file};
         ProgramResult r = vxtest::RunProgram(VORLINKEX_CLI, args, {{"VORLINKEX_PASSWORD", "Welcome1"}}, 600);
         EXPECT_EQ(0, r.exitCode) << r.err;
         EXPECT_EQ("", r.err) << "no progress line when standard error is no terminal";
@@ -228,7 +235,9 @@ TEST_F(CliTest, PagedReadGivesTheRowsOfOneUnpagedRead)
 TEST_F(CliTest, OutputFileIsNeverWrittenThroughAPlantedLink)
 {
     const std::string precious = dir.file("precious");
-    { std::ofstream(precious) << "keep me"; }
+    {
+        std::ofstream(precious) << "keep me";
+    }
     const std::string planted = dir.file("out.json");
     std::filesystem::create_symlink(precious, planted);
     ProgramResult r = Run({"call", "STFC_CONNECTION", "REQUTEXT=x", "--format", "json", "--output", planted});
@@ -239,9 +248,9 @@ TEST_F(CliTest, OutputFileIsNeverWrittenThroughAPlantedLink)
 
 TEST_F(CliTest, SandboxOptionNeedsNoSystemAndNoPassword)
 {
-    ProgramResult r = vxtest::RunProgram(VORLINKEX_CLI, {"--sandbox", "call", "STFC_CONNECTION", "REQUTEXT=tour",
-                                                         "--format", "json"},
-                                         {{"VORLINKEX_PASSWORD", ""}});
+    ProgramResult r =
+        vxtest::RunProgram(VORLINKEX_CLI, {"--sandbox", "call", "STFC_CONNECTION", "REQUTEXT=tour", "--format", "json"},
+                           {{"VORLINKEX_PASSWORD", ""}});
     ASSERT_EQ(0, r.exitCode) << r.err;
     EXPECT_EQ("tour", json::parse(r.out)["EXPORT"]["ECHOTEXT"]);
 }
@@ -256,20 +265,23 @@ TEST_F(CliTest, ThePasswordStaysOutOfArgumentsOutputAndTrace)
     EXPECT_FALSE(Contains(written, "Welcome1"));
     EXPECT_FALSE(Contains(r.out + r.err, "Welcome1"));
 
-    ProgramResult refused = vxtest::RunProgram(
-        VORLINKEX_CLI, {"--connect-string", "GWHOST=127.0.0.1 passwd=Welcome1", "ping"}, {});
+    ProgramResult refused =
+        vxtest::RunProgram(VORLINKEX_CLI, {"--connect-string", "GWHOST=127.0.0.1 passwd=Welcome1", "ping"}, {});
     EXPECT_EQ(2, refused.exitCode);
     EXPECT_TRUE(Contains(refused.err, "must not hold PASSWD")) << refused.err;
-    ProgramResult noPassword = vxtest::RunProgram(
-        VORLINKEX_CLI, {"--gwhost", "127.0.0.1", "--gwserv", "1", "--user", "DEMO", "ping"}, {{"VORLINKEX_PASSWORD", ""}});
+    ProgramResult noPassword =
+        vxtest::RunProgram(VORLINKEX_CLI, {"--gwhost", "127.0.0.1", "--gwserv", "1", "--user", "DEMO", "ping"},
+                           {{"VORLINKEX_PASSWORD", ""}});
     EXPECT_EQ(2, noPassword.exitCode);
     EXPECT_TRUE(Contains(noPassword.err, "no password")) << noPassword.err;
 
     const std::string file = dir.file("password");
     vxtest::WriteFile(file, "Welcome1\n");
     ProgramResult fromFile = vxtest::RunProgram(
-        VORLINKEX_CLI, {"--connect-string", "GWHOST=127.0.0.1 GWSERV=" + std::to_string(partner.sandbox().port()) +
-                                                " CLIENT=001 USER=DEMO", "--password-file", file, "ping"},
+        VORLINKEX_CLI,
+        {"--connect-string",
+         "GWHOST=127.0.0.1 GWSERV=" + std::to_string(partner.sandbox().port()) + " CLIENT=001 USER=DEMO",
+         "--password-file", file, "ping"},
         {{"VORLINKEX_PASSWORD", ""}});
     EXPECT_EQ(0, fromFile.exitCode) << fromFile.err;
 }

@@ -20,15 +20,14 @@ extern char** environ;
 namespace vxtest {
 
 struct ProgramResult {
-    int exitCode = -1;   // -1: killed, or did not exit normally
+    int exitCode = -1;  // -1: killed, or did not exit normally
     std::string out;
     std::string err;
 };
 
 // environment: variables to set (an empty value removes one); the rest is inherited.
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                const std::map<std::string, std::string>& environment = {},
-                                int timeoutSeconds = 120)
+                                const std::map<std::string, std::string>& environment = {}, int timeoutSeconds = 120)
 {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -82,7 +81,8 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     int open = 2;
     bool killed = false;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             kill(pid, SIGKILL);
             killed = true;

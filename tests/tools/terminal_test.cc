@@ -79,15 +79,18 @@ public:
             char buffer[4096];
             const ssize_t n = read(m_master, buffer, sizeof buffer);
             if (n <= 0)
-                return false;   // the child closed the terminal
+                return false;  // the child closed the terminal
             m_seen.append(buffer, static_cast<size_t>(n));
         }
         return true;
     }
-    void Type(const std::string& text) { ASSERT_EQ(static_cast<ssize_t>(text.size()), write(m_master, text.data(), text.size())); }
+    void Type(const std::string& text)
+    {
+        ASSERT_EQ(static_cast<ssize_t>(text.size()), write(m_master, text.data(), text.size()));
+    }
     int Finish()
     {
-        WaitFor(std::string(1, '\0'));   // everything up to the end
+        WaitFor(std::string(1, '\0'));  // everything up to the end
         int status = 0;
         waitpid(m_pid, &status, 0);
         m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -5,17 +5,17 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <cstdio>
-#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -137,8 +137,8 @@ void ApplyAssignment(vorlinkex::Function& f, const std::string& assignment)
     const std::string name = assignment.substr(0, eq);
     const std::string text = assignment.substr(eq + 1);
     const size_t dash = name.find('-');
-    vorlinkex::Field field = dash == std::string::npos ? f.importing(name)
-                                                       : f.structure(name.substr(0, dash)).field(name.substr(dash + 1));
+    vorlinkex::Field field =
+        dash == std::string::npos ? f.importing(name) : f.structure(name.substr(0, dash)).field(name.substr(dash + 1));
     field.set(ArgumentValue(field, text));
 }
 
@@ -151,7 +151,7 @@ std::string ReturnFailure(vorlinkex::Function& f)
             return "";
         const std::string id = r["ID"].str(), number = r["NUMBER"].str();
         return "RETURN of type " + type + ": " + r["MESSAGE"].str() +
-               (id.empty() && number.empty() ? "" : " (" + id + " " + number + ")");
+            (id.empty() && number.empty() ? "" : " (" + id + " " + number + ")");
     };
     for (const vorlinkex::ParamInfo& p : f.interface().parameters()) {
         if (p.name != "RETURN")
@@ -180,10 +180,14 @@ Value CellValue(char type, std::string_view text)
     const std::string_view t = Trimmed(text);
     try {
         switch (type) {
-        case 'D': return vorlinkex::Date::Parse(t);
-        case 'T': return vorlinkex::Time::Parse(t);
-        case 'P': return t.empty() ? vorlinkex::Decimal() : vorlinkex::Decimal(t);
-        case 'X': return vorlinkex::FromHex(t);
+        case 'D':
+            return vorlinkex::Date::Parse(t);
+        case 'T':
+            return vorlinkex::Time::Parse(t);
+        case 'P':
+            return t.empty() ? vorlinkex::Decimal() : vorlinkex::Decimal(t);
+        case 'X':
+            return vorlinkex::FromHex(t);
         case 'I':
         case 's':
         case 'b': {
@@ -200,7 +204,8 @@ Value CellValue(char type, std::string_view text)
                 return v;
             break;
         }
-        case 'N': return t;
+        case 'N':
+            return t;
         default: {
             const size_t end = text.find_last_not_of(' ');
             return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
@@ -231,17 +236,18 @@ void Ping(vorlinkex::Connection& c, Writer& out)
 void Info(vorlinkex::Connection& c, Writer& out)
 {
     const vorlinkex::Attributes& a = c.attributes();
-    out.Values({"ATTRIBUTES"}, {{"SYSTEM_ID", a.systemId},
-                                {"SYSTEM_NUMBER", a.systemNumber},
-                                {"PARTNER_HOST", a.partnerHost},
-                                {"CLIENT", a.client},
-                                {"USER", a.user},
-                                {"LANGUAGE", a.language},
-                                {"PARTNER_RELEASE", a.partnerRelease},
-                                {"KERNEL_RELEASE", a.kernelRelease},
-                                {"PARTNER_CODEPAGE", a.partnerCodepage},
-                                {"OWN_CODEPAGE", a.ownCodepage},
-                                {"PARTNER_BYTES_PER_CHAR", static_cast<int64_t>(a.partnerBytesPerChar)}});
+    out.Values({"ATTRIBUTES"},
+               {{"SYSTEM_ID", a.systemId},
+                {"SYSTEM_NUMBER", a.systemNumber},
+                {"PARTNER_HOST", a.partnerHost},
+                {"CLIENT", a.client},
+                {"USER", a.user},
+                {"LANGUAGE", a.language},
+                {"PARTNER_RELEASE", a.partnerRelease},
+                {"KERNEL_RELEASE", a.kernelRelease},
+                {"PARTNER_CODEPAGE", a.partnerCodepage},
+                {"OWN_CODEPAGE", a.ownCodepage},
+                {"PARTNER_BYTES_PER_CHAR", static_cast<int64_t>(a.partnerBytesPerChar)}});
     vorlinkex::Function f = c.call("RFC_SYSTEM_INFO");
     out.Values({"RFC_SYSTEM_INFO"}, RecordValues(f.structure("RFCSI_EXPORT")));
 }
@@ -363,20 +369,20 @@ private:
         m_changed.notify_all();
     }
 
-    std::mutex m_mutex;   // guards everything below
+    std::mutex m_mutex;  // guards everything below
     std::condition_variable m_changed;
     std::deque<std::pair<std::unique_ptr<vorlinkex::Function>, uint64_t>> m_pages;
     std::exception_ptr m_error;
     bool m_bDone = false;
     bool m_bStop = false;
-    std::thread m_thread;   // last: it starts once everything above is there
+    std::thread m_thread;  // last: it starts once everything above is there
 };
 
 }  // namespace
 
 void ReadTable(vorlinkex::Connection& c, const ReadTableRequest& r, Writer& out)
 {
-    SelectionLines(r.where);   // a bad selection is refused before anything is asked
+    SelectionLines(r.where);  // a bad selection is refused before anything is asked
     std::vector<ReadColumn> columns;
     uint64_t fetched = 0;
     const Clock::time_point start = Clock::now();
@@ -400,12 +406,13 @@ void ReadTable(vorlinkex::Connection& c, const ReadTableRequest& r, Writer& out)
         vorlinkex::Table data = f->table("DATA");
         std::vector<Value> values(columns.size());
         for (vorlinkex::Record row : data) {
-            const std::string wa = row[size_t{0}].str();   // WA, the only field of DATA
+            const std::string wa = row[size_t{0}].str();  // WA, the only field of DATA
             const std::string_view line(wa);
             for (size_t i = 0; i < columns.size(); ++i)
-                values[i] = CellValue(columns[i].type, columns[i].offset < line.size()
-                                                           ? line.substr(columns[i].offset, columns[i].length)
-                                                           : std::string_view());
+                values[i] =
+                    CellValue(columns[i].type,
+                              columns[i].offset < line.size() ? line.substr(columns[i].offset, columns[i].length)
+                                                              : std::string_view());
             out.Row(values);
         }
         fetched += data.size();
@@ -429,7 +436,9 @@ void Interface(vorlinkex::Connection& c, const std::string& function, Writer& ou
         return d == vorlinkex::Direction::kImport ? "IMPORT" : d == vorlinkex::Direction::kExport ? "EXPORT" : "TABLES";
     };
     auto kind = [](vorlinkex::ParamKind k) {
-        return k == vorlinkex::ParamKind::kScalar ? "SCALAR" : k == vorlinkex::ParamKind::kStructure ? "STRUCTURE" : "TABLE";
+        return k == vorlinkex::ParamKind::kScalar   ? "SCALAR"
+            : k == vorlinkex::ParamKind::kStructure ? "STRUCTURE"
+                                                    : "TABLE";
     };
     out.BeginRows({f.name(), "PARAMETERS"}, {{"NAME"}, {"DIRECTION"}, {"KIND"}, {"TYPE"}, {"LENGTH", 0, true}});
     for (const vorlinkex::ParamInfo& p : f.interface().parameters())

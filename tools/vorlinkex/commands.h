@@ -25,8 +25,8 @@ struct InputError : std::runtime_error {
 
 struct CallRequest {
     std::string function;
-    std::vector<std::string> assignments;   // NAME=value, STRUCTURE-FIELD=value
-    std::string inputFile;                  // JSON: {"IMPORT": {...}, "TABLES": {"T": [{...}]}}
+    std::vector<std::string> assignments;  // NAME=value, STRUCTURE-FIELD=value
+    std::string inputFile;                 // JSON: {"IMPORT": {...}, "TABLES": {"T": [{...}]}}
     bool checkReturn = false;
 };
 
@@ -34,10 +34,10 @@ struct ReadTableRequest {
     std::string table;
     std::vector<std::string> fields;
     std::string where;
-    uint64_t max = 0;     // 0: every row
+    uint64_t max = 0;  // 0: every row
     uint64_t skip = 0;
     uint64_t page = 10000;
-    bool progress = false;   // a progress line on standard error
+    bool progress = false;  // a progress line on standard error
 };
 
 void Ping(vorlinkex::Connection& c, Writer& out);

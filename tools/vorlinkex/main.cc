@@ -102,7 +102,8 @@ void ConnectionFlags(CLI::App& app, ConnectionOptions& o)
     app.add_option("--client", o.logon.client, "client, three digits")->group(group);
     app.add_option("--user", o.logon.user, "user name")->group(group);
     app.add_option("--lang", o.logon.language, "logon language")->group(group);
-    app.add_option("--connect-string", o.connectString, "a connect string without PASSWD (KEY=value ...)")->group(group);
+    app.add_option("--connect-string", o.connectString, "a connect string without PASSWD (KEY=value ...)")
+        ->group(group);
     app.add_option("--password-file", o.passwordFile, "file whose first line is the password")->group(group);
     app.add_flag("--sandbox", o.sandbox, "start the bundled sandbox for this run and log on as its sample user")
         ->group(group);
@@ -116,7 +117,8 @@ void ConnectionFlags(CLI::App& app, ConnectionOptions& o)
 int main(int argc, char** argv)
 {
     CLI::App app("vorlinkex: call function modules, read tables and look into the repository of an SAP "
-                 "system.", "vorlinkex");
+                 "system.",
+                 "vorlinkex");
     app.footer(kExamples);
     app.set_version_flag("--version", std::string("vorlinkex ") + VORLINKEX_VERSION);
     app.require_subcommand(1);
@@ -183,13 +185,13 @@ int main(int argc, char** argv)
     searchFunctions->add_option("pattern", pattern, "name pattern, * for any text, + for one character")->required();
     searchFunctions->add_option("--group", group, "only modules of the function groups matching this");
     searchFunctions->footer("\nExample:\n  vorlinkex --sandbox search functions 'RFC_*'\n");
-    searchFunctions->callback([&] {
-        run.command = [&](Session& s, Writer& w) { SearchFunctions(s.connection(), pattern, group, w); };
-    });
+    searchFunctions->callback(
+        [&] { run.command = [&](Session& s, Writer& w) { SearchFunctions(s.connection(), pattern, group, w); }; });
     CLI::App* searchGroups = search->add_subcommand("groups", "function groups whose names match PATTERN");
     searchGroups->add_option("pattern", pattern, "name pattern, * for any text, + for one character")->required();
     searchGroups->footer("\nExample:\n  vorlinkex --sandbox search groups 'RFC*'\n");
-    searchGroups->callback([&] { run.command = [&](Session& s, Writer& w) { SearchGroups(s.connection(), pattern, w); }; });
+    searchGroups->callback(
+        [&] { run.command = [&](Session& s, Writer& w) { SearchGroups(s.connection(), pattern, w); }; });
 
     CLI::App* users = app.add_subcommand("users", "the users of the logon client (SO_USER_LIST_READ)");
     users->add_option("pattern", pattern, "name pattern, * for any text, + for one character (default: all)");

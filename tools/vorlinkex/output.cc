@@ -16,11 +16,16 @@ namespace {
 nlohmann::ordered_json ToJson(const Value& v)
 {
     switch (v.kind()) {
-    case Value::kNone: return nullptr;
-    case Value::kInteger: return v.get<int64_t>();
-    case Value::kFloat: return v.get<double>();
-    case Value::kDate: return v.get<vorlinkex::Date>().initial() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v.str());
-    default: return v.str();
+    case Value::kNone:
+        return nullptr;
+    case Value::kInteger:
+        return v.get<int64_t>();
+    case Value::kFloat:
+        return v.get<double>();
+    case Value::kDate:
+        return v.get<vorlinkex::Date>().initial() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v.str());
+    default:
+        return v.str();
     }
 }
 
@@ -204,7 +209,7 @@ private:
     std::FILE* m_out;
     bool m_single;
     int m_nBlocks = 0;
-    std::string m_line;   // reused for every row
+    std::string m_line;  // reused for every row
 };
 
 // A single table streams as a JSON array; anything else is one object written at the end.
@@ -299,9 +304,12 @@ std::string CsvField(const std::string& text)
 std::unique_ptr<Writer> MakeWriter(Format format, std::FILE* out, bool single)
 {
     switch (format) {
-    case Format::kJson: return std::make_unique<JsonWriter>(out, single);
-    case Format::kCsv: return std::make_unique<CsvWriter>(out, single);
-    case Format::kTable: break;
+    case Format::kJson:
+        return std::make_unique<JsonWriter>(out, single);
+    case Format::kCsv:
+        return std::make_unique<CsvWriter>(out, single);
+    case Format::kTable:
+        break;
     }
     return std::make_unique<TableWriter>(out, single);
 }

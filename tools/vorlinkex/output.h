@@ -18,7 +18,7 @@ enum class Format { kTable, kJson, kCsv };
 
 struct Column {
     std::string name;
-    size_t width = 0;   // the widest value the column may hold; 0 when unknown (rows are buffered)
+    size_t width = 0;  // the widest value the column may hold; 0 when unknown (rows are buffered)
     bool numeric = false;
 };
 

@@ -18,8 +18,7 @@ const char* OrNull(const std::string& s)
 }
 
 // Runs a ready-made call, its failures translated like those of every other call.
-template <class F>
-vorlinkex::Function Ready(F&& call)
+template <class F> vorlinkex::Function Ready(F&& call)
 {
     try {
         WQFSmartPointer<CBapiFunction> f = call();
@@ -67,9 +66,8 @@ void User(vorlinkex::Connection& c, const std::string& name, Writer& out)
 void Roles(vorlinkex::Connection& c, const std::string& user, Writer& out)
 {
     CBapiUser users(c.handle());
-    vorlinkex::Function f = Ready([&] {
-        return user.empty() ? users.GetAllRoles("EN", 0, 0) : users.GetUserRoles(user.c_str(), "EN", 0, 0);
-    });
+    vorlinkex::Function f = Ready(
+        [&] { return user.empty() ? users.GetAllRoles("EN", 0, 0) : users.GetUserRoles(user.c_str(), "EN", 0, 0); });
     WriteResults(f, {"ET_AGR", "ET_COLL_AGR"}, out);
 }
 

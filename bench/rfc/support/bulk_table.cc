@@ -6,9 +6,8 @@
 namespace vxbench {
 
 void AddBulkFunction(rfc::Server& server, size_t rows) {
-  auto layout = std::make_shared<rfc::Layout>(
-      rfc::Layout::Natural("LINE1000", {{"NO", rfc::FieldType::kInt, 0, 4, 0},
-                                        {"LINE", rfc::FieldType::kChar, 0, kBulkRowLength - 4, 0}}));
+  auto layout = std::make_shared<rfc::Layout>(rfc::Layout::Natural(
+      "LINE1000", {{"NO", rfc::FieldType::kInt, 0, 4, 0}, {"LINE", rfc::FieldType::kChar, 0, kBulkRowLength - 4, 0}}));
   rfc::Parameter table;
   table.name = "LINES";
   table.direction = rfc::Direction::kTable;

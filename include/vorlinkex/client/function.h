@@ -45,9 +45,9 @@ public:
 
     // The value's text (Value::str()).
     std::string str() const;
-    int64_t toInt() const;          // integers, and NUM and packed values without decimals
-    double toDouble() const;        // FLOAT and the integers
-    Decimal toDecimal() const;      // packed numbers and the integers
+    int64_t toInt() const;      // integers, and NUM and packed values without decimals
+    double toDouble() const;    // FLOAT and the integers
+    Decimal toDecimal() const;  // packed numbers and the integers
     Date toDate() const;
     Time toTime() const;
     Bytes toBytes() const;
@@ -63,10 +63,10 @@ private:
     // "PARAM" or "RECORD-FIELD", for messages.
     std::string Where() const;
 
-    CBapiSimple* m_pSimple = nullptr;         // a scalar parameter, or
-    unsigned char* m_pData = nullptr;         // the field's bytes in a record
-    const BAPIFIELDINFO* m_pInfo = nullptr;   // and its description
-    const std::string* m_pName;               // the parameter's name
+    CBapiSimple* m_pSimple = nullptr;        // a scalar parameter, or
+    unsigned char* m_pData = nullptr;        // the field's bytes in a record
+    const BAPIFIELDINFO* m_pInfo = nullptr;  // and its description
+    const std::string* m_pName;              // the parameter's name
     FieldType m_type;
     int m_nLength;
     int m_nDecimals;
@@ -210,7 +210,7 @@ private:
     Function(std::shared_ptr<const FunctionInterface> iface, CBapiFunction* function);
 
     std::shared_ptr<const FunctionInterface> m_pInterface;
-    CBapiFunction* m_pFunction;   // holds one reference
+    CBapiFunction* m_pFunction;  // holds one reference
 };
 
 }  // namespace vorlinkex

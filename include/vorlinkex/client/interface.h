@@ -36,8 +36,8 @@ VORLINKEX_API std::string FieldTypeName(FieldType type);
 struct FieldInfo {
     std::string name;
     FieldType type = FieldType::kChar;
-    int offset = 0;   // bytes in the record
-    int length = 0;   // bytes
+    int offset = 0;  // bytes in the record
+    int length = 0;  // bytes
     int decimals = 0;
 };
 
@@ -48,9 +48,9 @@ struct ParamInfo {
     std::string name;
     ParamKind kind = ParamKind::kScalar;
     Direction direction = Direction::kImport;
-    FieldType type = FieldType::kChar;   // scalars
-    int length = 0;                      // scalars: bytes; records: the record length
-    std::vector<FieldInfo> fields;       // structures and tables
+    FieldType type = FieldType::kChar;  // scalars
+    int length = 0;                     // scalars: bytes; records: the record length
+    std::vector<FieldInfo> fields;      // structures and tables
 };
 
 // Immutable once built, shared by every Function made from it. It holds the description arrays the

@@ -25,11 +25,11 @@ struct VORLINKEX_API LogonParams {
     std::string user;
     std::string password;
     std::string language;
-    std::string ticket;      // a logon ticket in place of user and password
+    std::string ticket;  // a logon ticket in place of user and password
     // The code page of the texts this program passes and reads: UTF-8, as every std::string of
     // this API holds; the runtime converts between it and the partner's. Empty: the partner's.
     std::string codepage = "4110";
-    int trace = 0;           // the runtime's own trace
+    int trace = 0;  // the runtime's own trace
 
     // Setters that chain, for logon parameters built in one expression.
     LogonParams& withAppServer(std::string host, std::string systemNumber);
@@ -42,8 +42,8 @@ struct VORLINKEX_API LogonParams {
     LogonParams& withTicket(std::string value);
     LogonParams& withTrace(int level);
 
-    // The runtime's connect string, with the logon checked during the open. A value with a blank, a double quote or a control character is
-    // written in double quotes (a quote inside doubled), so that no value adds or changes a key.
+    // The runtime's connect string, with the logon checked during the open. A value with a blank, a double quote or a
+    // control character is written in double quotes (a quote inside doubled), so that no value adds or changes a key.
     std::string ConnectString() const;
 };
 

@@ -26,7 +26,7 @@ struct VORLINKEX_API SystemKey {
     std::string language;
     std::string release;
 
-    std::string str() const;   // "SBX/001/E/740"
+    std::string str() const;  // "SBX/001/E/740"
     friend bool operator<(const SystemKey& a, const SystemKey& b);
     friend bool operator==(const SystemKey& a, const SystemKey& b);
 };
@@ -79,9 +79,9 @@ private:
     bool TrustFile(const std::string& function);
 
     MetadataCacheOptions m_options;
-    mutable std::mutex m_mutex;   // guards m_slots; each slot has its own lock for its discovery
+    mutable std::mutex m_mutex;  // guards m_slots; each slot has its own lock for its discovery
     std::map<Key, std::shared_ptr<Slot>> m_slots;
-    std::set<std::string> m_stale;   // functions whose cache files are not to be trusted
+    std::set<std::string> m_stale;  // functions whose cache files are not to be trusted
     bool m_bAllStale = false;
     std::atomic<uint64_t> m_nDiscoveries{0};
 };

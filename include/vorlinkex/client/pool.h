@@ -62,7 +62,7 @@ public:
     // Throws Timeout when none is free within the wait, and what opening throws.
     PooledConnection acquire(std::chrono::milliseconds wait = std::chrono::seconds(30));
 
-    size_t openCount() const;   // idle and checked out
+    size_t openCount() const;  // idle and checked out
     size_t idleCount() const;
 
 private:
@@ -77,10 +77,10 @@ private:
 
     const LogonParams m_logon;
     const PoolOptions m_options;
-    mutable std::mutex m_mutex;   // guards m_idle and m_nOpen
+    mutable std::mutex m_mutex;  // guards m_idle and m_nOpen
     std::condition_variable m_returned;
-    std::deque<Idle> m_idle;      // most recently returned at the back
-    size_t m_nOpen = 0;           // idle, checked out, and being opened
+    std::deque<Idle> m_idle;  // most recently returned at the back
+    size_t m_nOpen = 0;       // idle, checked out, and being opened
 };
 
 }  // namespace vorlinkex

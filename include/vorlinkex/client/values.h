@@ -24,8 +24,8 @@ public:
 
     const std::string& str() const { return m_text; }
     bool negative() const { return !m_text.empty() && m_text[0] == '-'; }
-    int integerDigits() const;   // digits before the point, at least 1
-    int scale() const;           // digits after the point
+    int integerDigits() const;  // digits before the point, at least 1
+    int scale() const;          // digits after the point
 
     friend bool operator==(const Decimal& a, const Decimal& b) { return a.m_text == b.m_text; }
     friend bool operator!=(const Decimal& a, const Decimal& b) { return !(a == b); }

@@ -104,8 +104,8 @@ int CreateNew(const std::string& path, int flags, unsigned createMode, std::stri
 }  // namespace
 
 int OpenOwnerDescriptor(const std::string& path, WriteMode mode, std::string* why, unsigned createMode) {
-  const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK |
-                    (mode == WriteMode::kAppend ? O_APPEND : 0);
+  const int flags =
+      O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | (mode == WriteMode::kAppend ? O_APPEND : 0);
   // The name may come and go between the two opens; a few rounds settle it.
   for (int round = 0; round < 3; ++round) {
     int fd = OpenExisting(path, flags, mode, why);
@@ -192,8 +192,7 @@ bool FileReplacement::Begin(const std::string& path, std::string* why, unsigned 
     return false;
   }
   std::FILE* stream = nullptr;
-  if (::fchmod(fd.get(), createMode & kPermissionBits) != 0 ||
-      (stream = ::fdopen(fd.get(), "wb")) == nullptr) {
+  if (::fchmod(fd.get(), createMode & kPermissionBits) != 0 || (stream = ::fdopen(fd.get(), "wb")) == nullptr) {
     SayCannot(why, "create a temporary file for", path, errno);
     ::unlink(temporary.c_str());
     return false;
@@ -240,8 +239,7 @@ void FileReplacement::Discard() {
   }
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view contents, std::string* why,
-                         unsigned createMode) {
+bool ReplaceFileContents(const std::string& path, std::string_view contents, std::string* why, unsigned createMode) {
   FileReplacement replacement;
   if (!replacement.Begin(path, why, createMode)) return false;
   if (!contents.empty() && std::fwrite(contents.data(), contents.size(), 1, replacement.stream()) != 1) {

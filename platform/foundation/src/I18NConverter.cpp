@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include <unicode/ucnv.h>
 #include <unicode/uclean.h>
+#include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
 #include <wqf/WQFThrowable.h>
@@ -54,8 +54,8 @@ bool isUtf16(const char* icuName) {
 
 [[noreturn]] void throwConversionFailure(const char* encoding, UErrorCode status) {
     WQFException e(0);
-    e << WQFMessageString((std::string("Conversion with character set \"") + encoding + "\" failed: " +
-                           u_errorName(status)).c_str());
+    e << WQFMessageString(
+        (std::string("Conversion with character set \"") + encoding + "\" failed: " + u_errorName(status)).c_str());
     WQF_THROW(e);
 }
 
@@ -98,9 +98,9 @@ bool mapsAsciiToItself(UConverter* cnv) {
 struct I18NConverter::Impl {
     ConverterPtr cnv;
     bool utf16 = false;
-    bool utf8 = false;            // well-formed UTF-8 converts as a copy
-    bool asciiIdentity = false;   // ASCII text converts as a copy
-    std::mutex lock;   // a UConverter keeps state between calls
+    bool utf8 = false;           // well-formed UTF-8 converts as a copy
+    bool asciiIdentity = false;  // ASCII text converts as a copy
+    std::mutex lock;             // a UConverter keeps state between calls
 };
 
 I18NConverter::I18NConverter(const char* encoding) : m_encoding(encoding ? encoding : ""), m_impl(new Impl) {
@@ -126,14 +126,17 @@ I18NConverter& I18NConverter::operator=(const I18NConverter& other) {
 
 I18NConverter::~I18NConverter() = default;
 
-const char* I18NConverter::getEncoding() const { return m_encoding.c_str(); }
+const char* I18NConverter::getEncoding() const {
+    return m_encoding.c_str();
+}
 
 std::string I18NConverter::fromUnicode(const I18NString& text) const {
     if (text.empty()) return std::string();
     const std::string& utf8 = text.utf8();
     // The text is always well-formed UTF-8.
     if (m_impl->utf8 || (m_impl->asciiIdentity && wqf::utf8::isAscii(utf8.data(), utf8.size()))) return utf8;
-    if (utf8.size() > static_cast<size_t>(INT32_MAX / 4)) throwConversionFailure(m_encoding.c_str(), U_INDEX_OUTOFBOUNDS_ERROR);
+    if (utf8.size() > static_cast<size_t>(INT32_MAX / 4))
+        throwConversionFailure(m_encoding.c_str(), U_INDEX_OUTOFBOUNDS_ERROR);
     // UTF-8 never needs more UTF-16 units than it has bytes.
     std::vector<UChar> units(utf8.size() + 1);
     int32_t srcLength = 0;
@@ -171,7 +174,8 @@ I18NString I18NConverter::toUnicode(const char* bytes, long length) const {
     // Ill-formed UTF-8 takes the converter's own substitution below.
     if ((m_impl->asciiIdentity && wqf::utf8::isAscii(bytes, n)) || (m_impl->utf8 && wqf::utf8::isValid(bytes, n)))
         return I18NString(std::string(bytes, n), I18NString::Utf8Tag());
-    if (n > static_cast<size_t>(INT32_MAX / 2 - 1)) throwConversionFailure(m_encoding.c_str(), U_INDEX_OUTOFBOUNDS_ERROR);
+    if (n > static_cast<size_t>(INT32_MAX / 2 - 1))
+        throwConversionFailure(m_encoding.c_str(), U_INDEX_OUTOFBOUNDS_ERROR);
 
     // A byte never yields more than two UTF-16 units, so one pass suffices.
     std::vector<UChar> units(2 * n + 1);
@@ -187,8 +191,8 @@ I18NString I18NConverter::toUnicode(const char* bytes, long length) const {
     std::string utf8(3 * static_cast<size_t>(written) + 1, '\0');
     int32_t utf8Length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(&utf8[0], static_cast<int32_t>(utf8.size()), &utf8Length, units.data(), written, 0xFFFD,
-                       nullptr, &status);
+    u_strToUTF8WithSub(&utf8[0], static_cast<int32_t>(utf8.size()), &utf8Length, units.data(), written, 0xFFFD, nullptr,
+                       &status);
     if (U_FAILURE(status)) throwConversionFailure(m_encoding.c_str(), status);
     utf8.resize(static_cast<size_t>(utf8Length));
     return I18NString(std::move(utf8), I18NString::Utf8Tag());
@@ -221,7 +225,7 @@ const I18NConverter& cachedConverter(const char* encoding) {
     for (const Kept& k : kept) {
         if (k.name == name) return *k.converter;
     }
-    std::unique_ptr<I18NConverter> converter(new I18NConverter(encoding));   // unknown: throws, kept nothing
+    std::unique_ptr<I18NConverter> converter(new I18NConverter(encoding));  // unknown: throws, kept nothing
     if (kept.size() == kKept) kept.erase(kept.begin());
     kept.push_back(Kept{name, std::move(converter)});
     return *kept.back().converter;
@@ -233,7 +237,7 @@ int I18NInitialize() {
     static std::once_flag once;
     std::call_once(once, [] {
         UErrorCode status = U_ZERO_ERROR;
-        u_init(&status);   // loads the data once; failures show at first use
+        u_init(&status);  // loads the data once; failures show at first use
     });
     return 1;
 }

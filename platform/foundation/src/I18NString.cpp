@@ -61,7 +61,9 @@ I18NString::I18NString(const std::string& text) : m_text(wqf::utf8::fromDefault(
 
 I18NString::I18NString(const I18NString& other) : m_text(other.m_text) {}
 
-I18NString::I18NString(I18NString&& other) noexcept : m_text(std::move(other.m_text)) { other.m_text.clear(); }
+I18NString::I18NString(I18NString&& other) noexcept : m_text(std::move(other.m_text)) {
+    other.m_text.clear();
+}
 
 I18NString::I18NString(std::string utf8, Utf8Tag) noexcept : m_text(std::move(utf8)) {}
 
@@ -83,7 +85,7 @@ I18NString I18NString::fromUtf16(const char16_t* text, long length) {
             u = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         }
-        wqf::utf8::append(out, u);   // a lone surrogate becomes U+FFFD
+        wqf::utf8::append(out, u);  // a lone surrogate becomes U+FFFD
     }
     return I18NString(std::move(out), Utf8Tag());
 }
@@ -141,7 +143,9 @@ I18NString& I18NString::operator+=(char32_t ch) {
     return *this;
 }
 
-long I18NString::size() const { return indexOf(m_text, m_text.size()); }
+long I18NString::size() const {
+    return indexOf(m_text, m_text.size());
+}
 
 long I18NString::find(char32_t ch, long start) const {
     if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return npos;
@@ -204,7 +208,9 @@ std::u16string I18NString::toUtf16() const {
     return out;
 }
 
-std::string I18NString::toBytes(const I18NConverter& converter) const { return converter.fromUnicode(*this); }
+std::string I18NString::toBytes(const I18NConverter& converter) const {
+    return converter.fromUnicode(*this);
+}
 
 std::string I18NString::toBytes(const char* encoding) const {
     return wqf::cachedConverter(encoding).fromUnicode(*this);
@@ -218,15 +224,31 @@ const char* I18NString::c_str(const I18NConverter& converter) const {
     return m_converted.c_str();
 }
 
-void I18NString::clear() { m_text.clear(); }
+void I18NString::clear() {
+    m_text.clear();
+}
 
-bool operator==(const I18NString& a, const I18NString& b) { return a.utf8() == b.utf8(); }
-bool operator!=(const I18NString& a, const I18NString& b) { return !(a == b); }
-bool operator<(const I18NString& a, const I18NString& b) { return a.utf8() < b.utf8(); }
-bool operator==(const I18NString& a, const char* b) { return a.compare(b) == 0; }
-bool operator!=(const I18NString& a, const char* b) { return a.compare(b) != 0; }
-bool operator==(const char* a, const I18NString& b) { return b.compare(a) == 0; }
-bool operator!=(const char* a, const I18NString& b) { return b.compare(a) != 0; }
+bool operator==(const I18NString& a, const I18NString& b) {
+    return a.utf8() == b.utf8();
+}
+bool operator!=(const I18NString& a, const I18NString& b) {
+    return !(a == b);
+}
+bool operator<(const I18NString& a, const I18NString& b) {
+    return a.utf8() < b.utf8();
+}
+bool operator==(const I18NString& a, const char* b) {
+    return a.compare(b) == 0;
+}
+bool operator!=(const I18NString& a, const char* b) {
+    return a.compare(b) != 0;
+}
+bool operator==(const char* a, const I18NString& b) {
+    return b.compare(a) == 0;
+}
+bool operator!=(const char* a, const I18NString& b) {
+    return b.compare(a) != 0;
+}
 
 I18NString operator+(const I18NString& a, const I18NString& b) {
     I18NString r(a);

@@ -17,17 +17,17 @@ size_t sequenceLength(const unsigned char* p, const unsigned char* end) {
     const unsigned char lead = p[0];
     if (lead < 0x80) return 1;
     size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;   // bounds of the second byte
+    unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
     if (lead >= 0xC2 && lead <= 0xDF) {
         need = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         need = 3;
-        if (lead == 0xE0) lo = 0xA0;       // no overlong forms
-        if (lead == 0xED) hi = 0x9F;       // no surrogates
+        if (lead == 0xE0) lo = 0xA0;  // no overlong forms
+        if (lead == 0xED) hi = 0x9F;  // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         need = 4;
         if (lead == 0xF0) lo = 0x90;
-        if (lead == 0xF4) hi = 0x8F;       // nothing above U+10FFFF
+        if (lead == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
     } else {
         return 0;
     }
@@ -71,7 +71,7 @@ bool isValid(const char* data, size_t size) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
     const unsigned char* end = p + size;
     while (p < end) {
-        if (*p < 0x80) {   // runs of ASCII, the common case, without the decoder
+        if (*p < 0x80) {  // runs of ASCII, the common case, without the decoder
             p += asciiPrefix(p, static_cast<size_t>(end - p));
             continue;
         }

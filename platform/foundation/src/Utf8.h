@@ -28,7 +28,9 @@ std::string fromDefault(const char* data, size_t size);
 // Valid UTF-8 as it is; each ill-formed sequence as U+FFFD.
 std::string sanitize(const char* data, size_t size);
 
-inline bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+inline bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 }  // namespace utf8
 }  // namespace wqf

@@ -35,7 +35,7 @@ public:
         }
         if (path[0] == '/') return path;
         std::string base = currentDirectory();
-        if (base.empty()) return path;   // relative to whatever the open sees
+        if (base.empty()) return path;  // relative to whatever the open sees
         if (base.back() != '/') base += '/';
         return base + path;
     }
@@ -44,6 +44,6 @@ public:
 }  // namespace
 
 IWQFConfiguration& WQFConfigurationFactory::getInstance() {
-    static WorkingDirectoryConfiguration* instance = new WorkingDirectoryConfiguration();   // never destroyed
+    static WorkingDirectoryConfiguration* instance = new WorkingDirectoryConfiguration();  // never destroyed
     return *instance;
 }

@@ -1,8 +1,8 @@
 #include <wqf/WQFIDOM.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -15,13 +15,17 @@
 
 namespace {
 
-xmlNodePtr asNode(void* p) { return static_cast<xmlNodePtr>(p); }
+xmlNodePtr asNode(void* p) {
+    return static_cast<xmlNodePtr>(p);
+}
 
 I18NString fromXml(const xmlChar* s) {
     return s == nullptr ? I18NString() : I18NString::fromUtf8(reinterpret_cast<const char*>(s));
 }
 
-bool isNamed(xmlNodePtr n) { return n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE; }
+bool isNamed(xmlNodePtr n) {
+    return n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE;
+}
 
 // Nodes whose children the DOM does not show. An entity reference's
 // children are the entity's declaration; walking into them would expand
@@ -46,7 +50,7 @@ void appendText(xmlNodePtr n, std::string& out) {
                 appendText(n->children, out);
                 break;
             default:
-                break;   // comments, PIs and entity references add nothing
+                break;  // comments, PIs and entity references add nothing
         }
     }
 }
@@ -167,13 +171,19 @@ I18NString WQFIDOM_Node::getNodeName() const {
             name += fromXml(n->name);
             return name;
         }
-        case XML_TEXT_NODE: return I18NString("#text");
-        case XML_CDATA_SECTION_NODE: return I18NString("#cdata-section");
-        case XML_COMMENT_NODE: return I18NString("#comment");
+        case XML_TEXT_NODE:
+            return I18NString("#text");
+        case XML_CDATA_SECTION_NODE:
+            return I18NString("#cdata-section");
+        case XML_COMMENT_NODE:
+            return I18NString("#comment");
         case XML_DOCUMENT_NODE:
-        case XML_HTML_DOCUMENT_NODE: return I18NString("#document");
-        case XML_DOCUMENT_FRAG_NODE: return I18NString("#document-fragment");
-        default: return fromXml(n->name);
+        case XML_HTML_DOCUMENT_NODE:
+            return I18NString("#document");
+        case XML_DOCUMENT_FRAG_NODE:
+            return I18NString("#document-fragment");
+        default:
+            return fromXml(n->name);
     }
 }
 
@@ -219,7 +229,9 @@ I18NString WQFIDOM_Node::getTextContent() const {
 
 WQFIDOM_NodeList::WQFIDOM_NodeList() : m_nLength(0) {}
 
-unsigned long WQFIDOM_NodeList::getLength() const { return m_nLength; }
+unsigned long WQFIDOM_NodeList::getLength() const {
+    return m_nLength;
+}
 
 WQFIDOM_Node WQFIDOM_NodeList::item(unsigned long index) const {
     if (index >= m_nLength) return WQFIDOM_Node();
@@ -254,7 +266,9 @@ xmlAttrPtr findAttribute(void* element, const char* name) {
 
 }  // namespace
 
-bool WQFIDOM_Element::hasAttribute(const char* name) const { return findAttribute(m_pNode, name) != nullptr; }
+bool WQFIDOM_Element::hasAttribute(const char* name) const {
+    return findAttribute(m_pNode, name) != nullptr;
+}
 
 I18NString WQFIDOM_Element::getAttribute(const char* name) const {
     xmlAttrPtr a = findAttribute(m_pNode, name);
@@ -272,7 +286,9 @@ WQFIDOM_Element WQFIDOM_Document::getDocumentElement() const {
     return WQFIDOM_Element(WQFIDOM_Node(m_owner, xmlDocGetRootElement(static_cast<xmlDocPtr>(m_pNode))));
 }
 
-WQFIDOM_Parser::WQFIDOM_Parser(int /*options*/) { WQFIDOM_DOMImplementation::initialize(); }
+WQFIDOM_Parser::WQFIDOM_Parser(int /*options*/) {
+    WQFIDOM_DOMImplementation::initialize();
+}
 
 WQFIDOM_Parser::~WQFIDOM_Parser() = default;
 
@@ -315,8 +331,8 @@ int WQFIDOM_Parser::parseMemory(const char* data, size_t size, WQFIDOM_Document&
         m_lastError = "out of memory";
         return 0;
     }
-    xmlDocPtr doc = xmlCtxtReadMemory(parser.ctxt, data ? data : "", static_cast<int>(size), nullptr, nullptr,
-                                      kParseOptions);
+    xmlDocPtr doc =
+        xmlCtxtReadMemory(parser.ctxt, data ? data : "", static_cast<int>(size), nullptr, nullptr, kParseOptions);
     if (doc == nullptr || !parser.ctxt->wellFormed) {
         m_lastError = describeError(xmlCtxtGetLastError(parser.ctxt), name);
         if (doc != nullptr) xmlFreeDoc(doc);

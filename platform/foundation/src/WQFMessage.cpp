@@ -30,15 +30,21 @@ WQFMessageComponents& WQFMessageComponents::operator<<(const WQFMessageParm& par
 
 WQFMessage::WQFMessage(const char* catalog, uint32_t id) : m_catalog(catalog ? catalog : ""), m_nId(id) {}
 
-WQFMessageBase* WQFMessage::clone() const { return new WQFMessage(*this); }
+WQFMessageBase* WQFMessage::clone() const {
+    return new WQFMessage(*this);
+}
 
-I18NString WQFMessage::render() const { return WQFMessageCatalog::render(*this); }
+I18NString WQFMessage::render() const {
+    return WQFMessageCatalog::render(*this);
+}
 
 WQFMessageString::WQFMessageString(const char* text) : m_text(text) {}
 
 WQFMessageString::WQFMessageString(const I18NString& text) : m_text(text) {}
 
-WQFMessageBase* WQFMessageString::clone() const { return new WQFMessageString(*this); }
+WQFMessageBase* WQFMessageString::clone() const {
+    return new WQFMessageString(*this);
+}
 
 WQFMessageSet::WQFMessageSet() = default;
 
@@ -57,7 +63,9 @@ WQFMessageSet& WQFMessageSet::operator=(const WQFMessageSet& other) {
 
 WQFMessageSet::~WQFMessageSet() = default;
 
-void WQFMessageSet::addMessage(const WQFMessageBase& message) { m_messages.emplace_back(message.clone()); }
+void WQFMessageSet::addMessage(const WQFMessageBase& message) {
+    m_messages.emplace_back(message.clone());
+}
 
 WQFMessageSet& WQFMessageSet::operator<<(const WQFMessageBase& message) {
     addMessage(message);
@@ -101,7 +109,7 @@ struct Registry {
 };
 
 Registry& registry() {
-    static Registry* instance = new Registry();   // never destroyed: messages render during exit
+    static Registry* instance = new Registry();  // never destroyed: messages render during exit
     return *instance;
 }
 

@@ -11,11 +11,17 @@ WQFThreadCriticalSection::WQFThreadCriticalSection(int /*spinCount*/) {}
 
 WQFThreadCriticalSection::~WQFThreadCriticalSection() = default;
 
-void WQFThreadCriticalSection::enter() { m_mutex.lock(); }
+void WQFThreadCriticalSection::enter() {
+    m_mutex.lock();
+}
 
-void WQFThreadCriticalSection::leave() { m_mutex.unlock(); }
+void WQFThreadCriticalSection::leave() {
+    m_mutex.unlock();
+}
 
-bool WQFThreadCriticalSection::tryEnter() { return m_mutex.try_lock(); }
+bool WQFThreadCriticalSection::tryEnter() {
+    return m_mutex.try_lock();
+}
 
 WQFThreadGuard::WQFThreadGuard(WQFThreadCriticalSection& section) : m_pSection(&section) {
     m_pSection->enter();

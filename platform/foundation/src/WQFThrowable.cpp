@@ -2,7 +2,8 @@
 
 #include <string>
 
-WQFFileLocation::WQFFileLocation(const char* fileName, int line) : m_fileName(fileName ? fileName : ""), m_nLine(line) {}
+WQFFileLocation::WQFFileLocation(const char* fileName, int line)
+    : m_fileName(fileName ? fileName : ""), m_nLine(line) {}
 
 WQFThrowable::WQFThrowable() = default;
 
@@ -12,9 +13,12 @@ WQFThrowable& WQFThrowable::operator=(const WQFThrowable& other) = default;
 
 WQFThrowable::~WQFThrowable() = default;
 
-I18NString WQFThrowable::toString() const { return toString(true, true, false, nullptr); }
+I18NString WQFThrowable::toString() const {
+    return toString(true, true, false, nullptr);
+}
 
-I18NString WQFThrowable::toString(bool withName, bool withMessage, bool withBackTrace, const char* lineSeparator) const {
+I18NString WQFThrowable::toString(bool withName, bool withMessage, bool withBackTrace,
+                                  const char* lineSeparator) const {
     const char* sep = lineSeparator ? lineSeparator : "\n";
     I18NString out;
     if (withName) out += getThrowableName();
@@ -51,11 +55,17 @@ WQFException& WQFException::operator<<(const WQFMessageBase& message) {
     return *this;
 }
 
-WQFThrowable* WQFException::clone() const { return new WQFException(*this); }
+WQFThrowable* WQFException::clone() const {
+    return new WQFException(*this);
+}
 
-I18NString WQFException::getMessage() const { return renderMessages("; "); }
+I18NString WQFException::getMessage() const {
+    return renderMessages("; ");
+}
 
-const char* WQFException::getThrowableName() const { return "WQFException"; }
+const char* WQFException::getThrowableName() const {
+    return "WQFException";
+}
 
 WQFError::WQFError(int code, const char* text) : m_nCode(code), m_text(text ? text : "") {
     addMessage(WQFMessageString(m_text.c_str()));
@@ -67,29 +77,47 @@ WQFError& WQFError::operator=(const WQFError& other) = default;
 
 WQFError::~WQFError() = default;
 
-WQFThrowable* WQFError::clone() const { return new WQFError(*this); }
+WQFThrowable* WQFError::clone() const {
+    return new WQFError(*this);
+}
 
-I18NString WQFError::getMessage() const { return I18NString(m_text); }
+I18NString WQFError::getMessage() const {
+    return I18NString(m_text);
+}
 
-const char* WQFError::getThrowableName() const { return "WQFError"; }
+const char* WQFError::getThrowableName() const {
+    return "WQFError";
+}
 
 WQFAssertError::WQFAssertError(int code, const char* text) : WQFError(code, text) {}
 
-WQFThrowable* WQFAssertError::clone() const { return new WQFAssertError(*this); }
+WQFThrowable* WQFAssertError::clone() const {
+    return new WQFAssertError(*this);
+}
 
-const char* WQFAssertError::getThrowableName() const { return "WQFAssertError"; }
+const char* WQFAssertError::getThrowableName() const {
+    return "WQFAssertError";
+}
 
 WQFOutOfMemoryError::WQFOutOfMemoryError(int code, const char* text) : WQFError(code, text) {}
 
-WQFThrowable* WQFOutOfMemoryError::clone() const { return new WQFOutOfMemoryError(*this); }
+WQFThrowable* WQFOutOfMemoryError::clone() const {
+    return new WQFOutOfMemoryError(*this);
+}
 
-const char* WQFOutOfMemoryError::getThrowableName() const { return "WQFOutOfMemoryError"; }
+const char* WQFOutOfMemoryError::getThrowableName() const {
+    return "WQFOutOfMemoryError";
+}
 
 WQFStdExceptionError::WQFStdExceptionError(const std::exception& e) : WQFError(0, e.what()) {}
 
-WQFThrowable* WQFStdExceptionError::clone() const { return new WQFStdExceptionError(*this); }
+WQFThrowable* WQFStdExceptionError::clone() const {
+    return new WQFStdExceptionError(*this);
+}
 
-const char* WQFStdExceptionError::getThrowableName() const { return "WQFStdExceptionError"; }
+const char* WQFStdExceptionError::getThrowableName() const {
+    return "WQFStdExceptionError";
+}
 
 namespace {
 

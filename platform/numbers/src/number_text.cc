@@ -48,8 +48,8 @@ std::size_t ReadDouble(const char* text, double* value) {
   // in the C locale.
   const char* digits = *p == '+' ? p + 1 : p;
   const char* afterSign = *digits == '-' ? digits + 1 : digits;
-  const bool plain = !(digits != p && *digits == '-') &&
-                     !(afterSign[0] == '0' && (afterSign[1] == 'x' || afterSign[1] == 'X'));
+  const bool plain =
+      !(digits != p && *digits == '-') && !(afterSign[0] == '0' && (afterSign[1] == 'x' || afterSign[1] == 'X'));
   if (plain) {
     double v = 0.0;
     const char* end = digits + std::strlen(digits);
@@ -70,9 +70,8 @@ std::size_t ReadDouble(const char* text, double* value) {
 
 std::string FixedText(double value, int decimals) {
   decimals = std::max(decimals, 0);
-  return Formatted([&](char* first, char* last) {
-    return std::to_chars(first, last, value, std::chars_format::fixed, decimals);
-  });
+  return Formatted(
+      [&](char* first, char* last) { return std::to_chars(first, last, value, std::chars_format::fixed, decimals); });
 }
 
 std::string ScientificText(double value, int decimals) {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -27,11 +27,11 @@
 #include "messages.h"
 #include "rfc/rfc.h"
 #include "socket.h"
-#include "wake_event.h"
 #include "table_stream.h"
 #include "tls_transport.h"
 #include "type_registry.h"
 #include "values.h"
+#include "wake_event.h"
 
 namespace vxrfc {
 namespace {
@@ -50,7 +50,9 @@ constexpr auto kDefaultReplyTimeout = std::chrono::hours(1);
 std::atomic<RFC_PASSWORD_CHANGER> g_passwordChanger{nullptr};
 
 // The layout of an installed structure; null for a type code or an unknown handle.
-std::shared_ptr<const rfc::Layout> InstalledLayout(RFC_TYPEHANDLE handle) { return TypeRegistry::Instance().Find(handle); }
+std::shared_ptr<const rfc::Layout> InstalledLayout(RFC_TYPEHANDLE handle) {
+  return TypeRegistry::Instance().Find(handle);
+}
 
 using rfc::ToUpper;
 
@@ -72,8 +74,7 @@ int ResolveService(const std::string& service) {
   servent entry{};
   servent* found = nullptr;
   char buffer[1024];
-  if (getservbyname_r(service.c_str(), "tcp", &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
-    return 0;
+  if (getservbyname_r(service.c_str(), "tcp", &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) return 0;
   return ntohs(static_cast<uint16_t>(found->s_port));
 }
 
@@ -175,14 +176,14 @@ class Connection {
   }
 
   RFC_RC closedError(const char* operation) const {
-    return Fail(ErrorKey::kClosed, operation,
-                "connection " + std::to_string(handle) + " to " + target + " is closed");
+    return Fail(ErrorKey::kClosed, operation, "connection " + std::to_string(handle) + " to " + target + " is closed");
   }
 
   RFC_RC broken(const char* operation, const std::string& why) {
     markBroken();
     trace(std::string(operation) + ": connection lost: " + why);
-    return Fail(ErrorKey::kClosed, operation, "connection " + std::to_string(handle) + " to " + target + " is closed: " + why);
+    return Fail(ErrorKey::kClosed, operation,
+                "connection " + std::to_string(handle) + " to " + target + " is closed: " + why);
   }
 
   RFC_RC protocolError(const char* operation, const std::string& why) {
@@ -242,7 +243,8 @@ class Connection {
       std::string_view body;
       if (const RFC_RC rc = read(operation, &type, &body, drainDeadline_); rc != RFC_OK) {
         if (Clock::now() >= drainDeadline_)
-          return Fail(ErrorKey::kTimeout, operation, "the cancelled call on " + target + " did not end; connection closed");
+          return Fail(ErrorKey::kTimeout, operation,
+                      "the cancelled call on " + target + " did not end; connection closed");
         return rc;
       }
       if (type == MessageType::kCancelAck) {
@@ -353,8 +355,8 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
       return protocolError(operation, type != MessageType::kLogonAck ? "expected LOGON_ACK" : error);
     if (ack.outcome == rfc::wire::LogonOutcome::kAccepted) {
       if (ack.ticket.size() > RFC_TICKET_MAX_LENGTH)
-        return Fail(ErrorKey::kTicket, operation, "the partner issued a ticket longer than " +
-                                                      std::to_string(RFC_TICKET_MAX_LENGTH) + " bytes");
+        return Fail(ErrorKey::kTicket, operation,
+                    "the partner issued a ticket longer than " + std::to_string(RFC_TICKET_MAX_LENGTH) + " bytes");
       ticket.Assign(ack.ticket);
       std::fill(ack.ticket.begin(), ack.ticket.end(), '\0');
       ack.ticket.clear();
@@ -367,7 +369,9 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
       markBroken();
       trace("logon refused: " + ack.message);
       const std::string who = byTicket ? std::string("logon ticket") : "user " + ToUpper(params.user);
-      return Fail(byTicket ? ErrorKey::kTicket : round > 0 ? ErrorKey::kPasswordChange : ErrorKey::kLogonFailure,
+      return Fail(byTicket    ? ErrorKey::kTicket
+                  : round > 0 ? ErrorKey::kPasswordChange
+                              : ErrorKey::kLogonFailure,
                   operation, "logon of " + who + " refused by " + target + ": " + ack.message);
     }
     // The partner wants a new password before the logon completes.
@@ -387,8 +391,9 @@ RFC_RC Connection::ensureLoggedOn(const char* operation) {
     std::memset(fresh, 0, sizeof fresh);
     if (crc != RFC_OK || newPassword.empty()) {
       markBroken();
-      return Fail(ErrorKey::kPasswordChange, operation,
-                  "the password of user " + ToUpper(params.user) + " must be changed and the password changer gave none");
+      return Fail(
+          ErrorKey::kPasswordChange, operation,
+          "the password of user " + ToUpper(params.user) + " must be changed and the password changer gave none");
     }
     std::string body2 = rfc::wire::EncodePasswordChange(newPassword.value());
     const bool ok = send(MessageType::kPasswordChange, body2, &error);
@@ -413,8 +418,10 @@ RFC_RC BuildValues(Connection& c, const RFC_PARAMETER* list, std::vector<rfc::wi
       const char* text = p->addr != nullptr ? *static_cast<char* const*>(p->addr) : nullptr;
       // The caller's text goes out from its own buffer unless it is converted.
       const std::string_view view = text != nullptr ? std::string_view(text) : std::string_view();
-      if (c.outbound && c.outbound->active()) v.data = c.outbound->convert(view);
-      else v.borrow(view);
+      if (c.outbound && c.outbound->active())
+        v.data = c.outbound->convert(view);
+      else
+        v.borrow(view);
       if (v.bytes().size() > rfc::wire::kMaxMessageSize / 2)
         return Fail(ErrorKey::kLimit, "RfcCall", "string parameter " + v.name + " is too large");
     } else if (rfc::wire::IsScalarTypeCode(p->type)) {
@@ -449,7 +456,8 @@ RFC_RC BuildValues(Connection& c, const RFC_PARAMETER* list, std::vector<rfc::wi
       }
     } else {
       return Fail(ErrorKey::kUnknownType, "RfcCall",
-                  "parameter " + v.name + ": type " + std::to_string(p->type) + " is neither a type code nor an installed structure");
+                  "parameter " + v.name + ": type " + std::to_string(p->type) +
+                      " is neither a type code nor an installed structure");
     }
     out->push_back(std::move(v));
   }
@@ -463,12 +471,16 @@ bool TakeValue(Connection& c, const rfc::wire::WireValue& v, RFC_PARAMETER* p, s
     if (p->addr == nullptr) return true;
     std::string text;
     std::string_view bytes;
-    if (v.kind == rfc::wire::ValueKind::kString && !(cp && cp->active())) bytes = v.bytes();
-    else if (v.kind == rfc::wire::ValueKind::kString) text = cp->convert(v.bytes());
+    if (v.kind == rfc::wire::ValueKind::kString && !(cp && cp->active()))
+      bytes = v.bytes();
+    else if (v.kind == rfc::wire::ValueKind::kString)
+      text = cp->convert(v.bytes());
     else if (v.kind == rfc::wire::ValueKind::kScalar && cp && cp->active() && v.field.type == rfc::FieldType::kChar)
       text = cp->convertText(v.data.data(), v.data.size());
-    else if (v.kind == rfc::wire::ValueKind::kScalar) text = rfc::FieldRef(v.field, const_cast<char*>(v.data.data())).text();
-    else text = v.data;
+    else if (v.kind == rfc::wire::ValueKind::kScalar)
+      text = rfc::FieldRef(v.field, const_cast<char*>(v.data.data())).text();
+    else
+      text = v.data;
     if (bytes.data() == nullptr) bytes = text;
     unsigned char* s = AllocStringCopy(bytes.data(), bytes.size());
     if (s == nullptr) {
@@ -508,8 +520,10 @@ bool TakeValue(Connection& c, const rfc::wire::WireValue& v, RFC_PARAMETER* p, s
   }
   if (v.kind == rfc::wire::ValueKind::kString) {
     try {
-      if (cp && cp->active()) rfc::FieldRef(to, dst).setText(cp->convert(v.bytes()));
-      else rfc::FieldRef(to, dst).setText(v.bytes());
+      if (cp && cp->active())
+        rfc::FieldRef(to, dst).setText(cp->convert(v.bytes()));
+      else
+        rfc::FieldRef(to, dst).setText(v.bytes());
     } catch (const std::exception& e) {
       *error = "parameter " + v.name + ": " + e.what();
       return false;
@@ -520,7 +534,8 @@ bool TakeValue(Connection& c, const rfc::wire::WireValue& v, RFC_PARAMETER* p, s
   if (v.kind == rfc::wire::ValueKind::kStructure) {
     // A structure taken as a flat character or byte field: its bytes as they stand.
     std::memcpy(dst, v.data.data(), std::min<size_t>(v.data.size(), p->leng));
-    if (v.data.size() < p->leng) std::memset(dst + v.data.size(), p->type == RFCTYPE_CHAR ? ' ' : 0, p->leng - v.data.size());
+    if (v.data.size() < p->leng)
+      std::memset(dst + v.data.size(), p->type == RFCTYPE_CHAR ? ' ' : 0, p->leng - v.data.size());
     return true;
   }
   // A scalar packed number carries no scale of its own: the digits take the receiver's decimals,
@@ -558,9 +573,11 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
     h.rowLength = t->leng;
     const std::shared_ptr<const rfc::Layout> layout = t->type == RFCTYPE_CHAR ? nullptr : InstalledLayout(t->type);
     if (t->type != RFCTYPE_CHAR && layout == nullptr)
-      return Fail(ErrorKey::kUnknownType, op, "table " + h.name + ": type " + std::to_string(t->type) + " is not an installed structure");
+      return Fail(ErrorKey::kUnknownType, op,
+                  "table " + h.name + ": type " + std::to_string(t->type) + " is not an installed structure");
     if (layout != nullptr && layout->length() != t->leng)
-      return Fail(ErrorKey::kInvalidParameter, op, "table " + h.name + ": row length differs from structure " + layout->name());
+      return Fail(ErrorKey::kInvalidParameter, op,
+                  "table " + h.name + ": row length differs from structure " + layout->name());
     if (layout != nullptr) {
       h.layout = rfc::wire::WireLayout(layout, c.outbound.get());
       h.rowLength = h.layout->length();
@@ -575,7 +592,8 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
         void* dst = copy->Append();
         if (dst == nullptr) return Fail(ErrorKey::kNoMemory, op, "out of memory converting table " + h.name);
         if (!conv.convert(static_cast<const char*>(store->Row(r)), static_cast<char*>(dst), &error))
-          return Fail(ErrorKey::kInvalidParameter, op, "table " + h.name + " line " + std::to_string(r + 1) + ": " + error);
+          return Fail(ErrorKey::kInvalidParameter, op,
+                      "table " + h.name + " line " + std::to_string(r + 1) + ": " + error);
       }
       store = copy.get();
       converted.push_back(std::move(copy));
@@ -596,7 +614,7 @@ RFC_RC DoCall(Connection& c, const char* function, const RFC_PARAMETER* exportin
   c.callSent(call.callId, call.function, tables);
   if (c.params.trace)
     c.trace("RfcCall " + call.function + " (" + std::to_string(call.values.size()) + " parameters, " +
-          std::to_string(call.tables.size()) + " tables)");
+            std::to_string(call.tables.size()) + " tables)");
   return RFC_OK;
 }
 
@@ -620,7 +638,9 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
   }
   // String values borrow the message's bytes: they are taken before the rows are read.
   if (type != MessageType::kReply || !rfc::wire::DecodeBorrowing(body, &reply, &error))
-    return c.protocolError(op, type != MessageType::kReply ? std::string("expected REPLY, got ") + rfc::wire::MessageTypeName(type) : error);
+    return c.protocolError(op, type != MessageType::kReply
+                                   ? std::string("expected REPLY, got ") + rfc::wire::MessageTypeName(type)
+                                   : error);
   if (reply.callId != c.callId()) return c.protocolError(op, "reply to another call");
   if (reply.status == rfc::wire::ReplyStatus::kAbapException) {
     const char* name = c.callEndedInException(reply.key);
@@ -632,7 +652,8 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
   if (reply.status == rfc::wire::ReplyStatus::kSystemFailure) {
     c.callEnded();
     c.trace("RfcReceive " + c.callFunction() + ": system failure " + reply.key);
-    const std::string key = reply.key.empty() ? std::string(KeyText(ErrorKey::kSystemFailure)) : reply.key.substr(0, 32);
+    const std::string key =
+        reply.key.empty() ? std::string(KeyText(ErrorKey::kSystemFailure)) : reply.key.substr(0, 32);
     return FailWith(RFC_ERROR_SYSTEM, key, RFC_SYS_EXCEPTION, op, reply.message);
   }
   std::string valueError, tableError;
@@ -647,11 +668,13 @@ RFC_RC DoReceive(Connection& c, RFC_PARAMETER* importing, RFC_TABLE* tables, con
   std::vector<std::shared_ptr<const rfc::Layout>> layouts;  // held while the rows arrive
   for (size_t i = 0; i < reply.tables.size(); ++i) {
     for (RFC_TABLE* t = tables; t != nullptr && t->name != nullptr; ++t) {
-      if (RecordName(t->name, t->nlen) != reply.tables[i].name || t->itmode == RFC_ITMODE_BYVALUE || t->leng == 0) continue;
+      if (RecordName(t->name, t->nlen) != reply.tables[i].name || t->itmode == RFC_ITMODE_BYVALUE || t->leng == 0)
+        continue;
       if (t->ithandle == nullptr) t->ithandle = ItCreate(reply.tables[i].name.c_str(), t->leng, 0, 0);
       RowStore* store = RowStore::FromHandle(t->ithandle);
       if (store == nullptr || store->row_length() != t->leng) {
-        if (tableError.empty()) tableError = "table " + reply.tables[i].name + ": no internal table of row length " + std::to_string(t->leng);
+        if (tableError.empty())
+          tableError = "table " + reply.tables[i].name + ": no internal table of row length " + std::to_string(t->leng);
         break;
       }
       store->Clear();
@@ -703,7 +726,8 @@ RFC_RC CancelHeld(Connection& c, RFC_HANDLE handle, RFC_CANCEL_TYPE type, const 
     return Fail(ErrorKey::kInvalidState, op, "no call is running on connection " + std::to_string(handle));
   if (c.state() == Connection::State::kCallSent) {
     std::string error;
-    if (!c.send(rfc::wire::MessageType::kCancel, rfc::wire::EncodeCallId(c.callId()), &error)) return c.broken(op, error);
+    if (!c.send(rfc::wire::MessageType::kCancel, rfc::wire::EncodeCallId(c.callId()), &error))
+      return c.broken(op, error);
     c.startDraining();
     c.trace("RfcCancel soft: " + c.callFunction());
   }
@@ -741,7 +765,8 @@ std::optional<RFC_RC> CancelWhileWaiting(Connection& c, const char* op) {
     if (!c.socket.sendAll(frame, &error)) {
       c.closedHere = Connection::LocalClose::kHardCancel;
       c.socket.shutdown();
-      return Fail(ErrorKey::kClosed, op, "connection " + std::to_string(c.handle) + " to " + c.target + " is closed: " + error);
+      return Fail(ErrorKey::kClosed, op,
+                  "connection " + std::to_string(c.handle) + " to " + c.target + " is closed: " + error);
     }
     c.trace("RfcCancel soft: " + c.callFunction() + " (while waiting for its reply)");
   }
@@ -1037,11 +1062,13 @@ RFC_API RFC_RC RfcGetAttributes(RFC_HANDLE handle, RFC_ATTRIBUTES* a) {
     CopyText(a->role, sizeof a->role, "C");
     int major = 0, minor = 0, patch = 0;
     RfcGetPatchLevel(&major, &minor, &patch);
-    CopyText(a->own_release, sizeof a->own_release, std::to_string(major) + std::to_string(minor) + std::to_string(patch));
+    CopyText(a->own_release, sizeof a->own_release,
+             std::to_string(major) + std::to_string(minor) + std::to_string(patch));
     CopyText(a->partner_release, sizeof a->partner_release, h.release);
     CopyText(a->kernel_release, sizeof a->kernel_release, h.kernelRelease);
     CopyText(a->partner_type, sizeof a->partner_type, "3");
-    CopyText(a->own_bytes_per_char, sizeof a->own_bytes_per_char, rfc::wire::IsUtf16CodePage(c.ownCodePage) ? "2" : "1");
+    CopyText(a->own_bytes_per_char, sizeof a->own_bytes_per_char,
+             rfc::wire::IsUtf16CodePage(c.ownCodePage) ? "2" : "1");
     CopyText(a->partner_bytes_per_char, sizeof a->partner_bytes_per_char, std::to_string(h.bytesPerChar));
     CopyText(a->program, sizeof a->program, "vxrfc");
     CopyText(a->session_id, sizeof a->session_id, h.sessionId);
@@ -1051,9 +1078,8 @@ RFC_API RFC_RC RfcGetAttributes(RFC_HANDLE handle, RFC_ATTRIBUTES* a) {
   });
 }
 
-RFC_API RFC_RC RfcGetCodePagesInfo(RFC_HANDLE handle, char* partner_codepage, char* own_codepage,
-                                   char* wire_codepage, char* conversion, int* own_bytes_per_char,
-                                   int* partner_bytes_per_char) {
+RFC_API RFC_RC RfcGetCodePagesInfo(RFC_HANDLE handle, char* partner_codepage, char* own_codepage, char* wire_codepage,
+                                   char* conversion, int* own_bytes_per_char, int* partner_bytes_per_char) {
   const char* op = "RfcGetCodePagesInfo";
   if (!partner_codepage || !own_codepage || !wire_codepage || !conversion || !own_bytes_per_char ||
       !partner_bytes_per_char)
@@ -1074,7 +1100,8 @@ RFC_API RFC_RC RfcSetCodePage(RFC_HANDLE handle, const char* codepage) {
   if (codepage == nullptr) return Fail(ErrorKey::kInvalidParameter, op, "code page missing");
   return OnConnection(handle, op, [&](Connection& c) -> RFC_RC {
     if (rfc::wire::CharsetOfCodePage(codepage) == nullptr)
-      return Fail(ErrorKey::kCodePage, op, "code page " + std::string(codepage).substr(0, 8) + " is not one this runtime converts");
+      return Fail(ErrorKey::kCodePage, op,
+                  "code page " + std::string(codepage).substr(0, 8) + " is not one this runtime converts");
     if (c.state() == Connection::State::kCallSent || c.state() == Connection::State::kDraining)
       return Fail(ErrorKey::kInvalidState, op, "a call is running on connection " + std::to_string(handle));
     const RFC_RC rc = vxrfc::SetOwnCodePage(c, codepage, op);
@@ -1084,8 +1111,7 @@ RFC_API RFC_RC RfcSetCodePage(RFC_HANDLE handle, const char* codepage) {
 }
 
 RFC_API RFC_RC RfcCall(RFC_HANDLE handle, const char* function, const RFC_PARAMETER* exporting, RFC_TABLE* tables) {
-  return OnConnection(handle, "RfcCall",
-                      [&](Connection& c) { return vxrfc::DoCall(c, function, exporting, tables); });
+  return OnConnection(handle, "RfcCall", [&](Connection& c) { return vxrfc::DoCall(c, function, exporting, tables); });
 }
 
 RFC_API RFC_RC RfcListen(RFC_HANDLE handle) {
@@ -1098,7 +1124,8 @@ RFC_API RFC_RC RfcListen(RFC_HANDLE handle) {
 RFC_API RFC_RC RfcListenWait(RFC_HANDLE handle, unsigned milliseconds) {
   const unsigned longest = static_cast<unsigned>(std::numeric_limits<int>::max());  // what poll takes
   const std::chrono::milliseconds wait(std::min(milliseconds, longest));
-  return OnConnection(handle, "RfcListenWait", [&](Connection& c) { return vxrfc::Listen(c, "RfcListenWait", wait, true); });
+  return OnConnection(handle, "RfcListenWait",
+                      [&](Connection& c) { return vxrfc::Listen(c, "RfcListenWait", wait, true); });
 }
 
 RFC_API RFC_RC RfcWakeListen(RFC_HANDLE handle) {

@@ -25,8 +25,8 @@ std::string RuntimeTracePath() {
 void WriteRuntimeTrace(unsigned handle, std::string_view line) {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  const long ms = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  const long ms =
+      static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm tm{};
   localtime_r(&t, &tm);
   char stamp[32];
@@ -34,8 +34,8 @@ void WriteRuntimeTrace(unsigned handle, std::string_view line) {
   std::lock_guard<std::mutex> lock(g_traceMutex);
   // Opened per line so that a trace survives a crash and never holds a descriptor for long; owner-only
   // unless the trace mode setting says otherwise, and never through a link planted at the name.
-  std::FILE* f = vxfiles::OpenOwnerFile(RuntimeTracePath(), vxfiles::WriteMode::kAppend, nullptr,
-                                        vxfiles::TraceFileMode());
+  std::FILE* f =
+      vxfiles::OpenOwnerFile(RuntimeTracePath(), vxfiles::WriteMode::kAppend, nullptr, vxfiles::TraceFileMode());
   if (f == nullptr) return;
   std::fprintf(f, "%s.%03ld [%u] %.*s\n", stamp, ms, handle, static_cast<int>(line.size()), line.data());
   std::fclose(f);

@@ -28,10 +28,10 @@ enum class Kind {
 
 // How a value appears in the runtime's trace.
 enum class TraceForm {
-  kPlain,       // as stored (quoted when it holds a blank or a quote)
-  kTwoDigits,   // a number as two digits
-  kMasked,      // "********": a password
-  kSize,        // "(N bytes)": a ticket
+  kPlain,      // as stored (quoted when it holds a blank or a quote)
+  kTwoDigits,  // a number as two digits
+  kMasked,     // "********": a password
+  kSize,       // "(N bytes)": a ticket
 };
 
 // Where a key's value goes in ConnectParams: exactly one member is set, by its kind.
@@ -122,9 +122,7 @@ constexpr std::size_t kMaxKeyName = 32;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsKeyChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_';
-}
+bool IsKeyChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_'; }
 bool IsAllDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
@@ -193,11 +191,9 @@ bool SetFlag(const KeySpec& def, std::string_view value, bool* out, std::string*
 
 // Checks one value against its key's kind and stores it where the key's row says.
 bool Apply(const KeySpec& def, std::string_view value, ConnectParams* p, std::string* error) {
-  const std::size_t limit =
-      def.kind == Kind::kSecret ? static_cast<std::size_t>(def.hi) : kMaxValue;
+  const std::size_t limit = def.kind == Kind::kSecret ? static_cast<std::size_t>(def.hi) : kMaxValue;
   if (value.size() > limit) {
-    *error = std::string("value of ") + def.name + " is longer than " + std::to_string(limit) +
-             " bytes";
+    *error = std::string("value of ") + def.name + " is longer than " + std::to_string(limit) + " bytes";
     return false;
   }
   switch (def.kind) {
@@ -210,16 +206,15 @@ bool Apply(const KeySpec& def, std::string_view value, ConnectParams* p, std::st
     case Kind::kDigits:
       if (!IsAllDigits(value) || value.size() < static_cast<std::size_t>(def.lo) ||
           value.size() > static_cast<std::size_t>(def.hi)) {
-        *error = "invalid value" + Shown(def, value) + " for " + def.name + ": expected " +
-                 (def.lo == def.hi ? std::to_string(def.hi)
-                                     : std::to_string(def.lo) + " to " + std::to_string(def.hi)) +
-                 " digits";
+        *error =
+            "invalid value" + Shown(def, value) + " for " + def.name + ": expected " +
+            (def.lo == def.hi ? std::to_string(def.hi) : std::to_string(def.lo) + " to " + std::to_string(def.hi)) +
+            " digits";
         return false;
       }
       break;
     case Kind::kLanguage:
-      if (value.size() > 2 || (!value.empty() && !IsKeyChar(value[0])) ||
-          (value.size() == 2 && !IsKeyChar(value[1]))) {
+      if (value.size() > 2 || (!value.empty() && !IsKeyChar(value[0])) || (value.size() == 2 && !IsKeyChar(value[1]))) {
         *error = "invalid value" + Shown(def, value) + " for LANG: expected a language key of 1 or 2 characters";
         return false;
       }
@@ -252,8 +247,7 @@ bool Apply(const KeySpec& def, std::string_view value, ConnectParams* p, std::st
         return false;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 
   const Target& t = def.target;
@@ -360,8 +354,7 @@ bool ParseConnectString(std::string_view text, ConnectParams* params, std::strin
                  ": a value with blanks must be written in double quotes";
       } else {
         // By offset only: a stray token may be a secret written in the wrong place.
-        *error = "malformed pair at offset " + std::to_string(start) +
-                 " in connect string: expected KEY=value";
+        *error = "malformed pair at offset " + std::to_string(start) + " in connect string: expected KEY=value";
       }
       return false;
     }
@@ -442,8 +435,7 @@ bool ApplyDestination(ConnectParams* params, const std::string& ini_path, std::s
   ConnectParams merged = *params;
   std::bitset<static_cast<std::size_t>(ConnectKey::kCount)> from_file;
   for (const IniPair& pair : pairs) {
-    const std::string where =
-        ini_path + " line " + std::to_string(pair.line) + " (destination " + params->dest + ")";
+    const std::string where = ini_path + " line " + std::to_string(pair.line) + " (destination " + params->dest + ")";
     const KeySpec* def = FindKey(pair.key);
     if (def == nullptr) {
       *error = where + ": unknown key " + pair.key;

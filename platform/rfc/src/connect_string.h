@@ -84,10 +84,10 @@ struct ConnectParams {
   std::string ashost_route;  // route prefix written in front of the host ("/H/router/H/"), or ""
   int sysnr = -1;            // 0 .. 99, -1 when not given
   std::string gwhost;
-  std::string gwserv;        // port number or service name
+  std::string gwserv;  // port number or service name
   std::string mshost;
-  std::string msserv;        // port number or service name
-  std::string r3name;        // system name without a route prefix
+  std::string msserv;  // port number or service name
+  std::string r3name;  // system name without a route prefix
   std::string r3name_route;
   std::string group;
   std::string dest;
@@ -101,7 +101,7 @@ struct ConnectParams {
   int pcs = 0;           // 1 or 2, 0 when not given
   bool lcheck = false;
   bool getsso2 = false;
-  Secret mysapsso2;      // the ticket to log on with; see has(kMySapSso2)
+  Secret mysapsso2;  // the ticket to log on with; see has(kMySapSso2)
   bool toupper = false;
 
   // Behaviour.

@@ -13,8 +13,7 @@ namespace {
 // One row per ErrorKey, in enumeration order.
 constexpr ErrorKeyInfo kKeys[] = {
     {ErrorKey::kInvalidHandle, RFC_ERROR_PROGRAM, "RFC_INVALID_HANDLE", RFC_INVALID_HANDLE},
-    {ErrorKey::kInvalidParameter, RFC_ERROR_PROGRAM, "RFC_INVALID_PARAMETER",
-     RFC_INVALID_PARAMETER},
+    {ErrorKey::kInvalidParameter, RFC_ERROR_PROGRAM, "RFC_INVALID_PARAMETER", RFC_INVALID_PARAMETER},
     {ErrorKey::kInvalidState, RFC_ERROR_PROGRAM, "RFC_INVALID_STATE", RFC_FAILURE},
     {ErrorKey::kUnknownType, RFC_ERROR_PROGRAM, "RFC_UNKNOWN_TYPE", RFC_INVALID_PARAMETER},
     {ErrorKey::kConnectString, RFC_ERROR_CONNECT, "RFC_CONNECT_STRING", RFC_FAILURE},
@@ -82,8 +81,8 @@ void CopyCut(char* out, std::size_t capacity, std::string_view text) {
 
 const ErrorKeyInfo& Describe(ErrorKey key) { return kKeys[static_cast<std::size_t>(key)]; }
 
-RFC_RC FailWith(RFC_ERROR_GROUP group, std::string_view key, RFC_RC return_code,
-                std::string_view operation, std::string_view message) {
+RFC_RC FailWith(RFC_ERROR_GROUP group, std::string_view key, RFC_RC return_code, std::string_view operation,
+                std::string_view message) {
   ThreadError& error = ThisThread();
   error.set = true;
   error.info.group = group;

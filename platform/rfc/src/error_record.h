@@ -80,8 +80,8 @@ constexpr std::size_t kErrorKeyCount = static_cast<std::size_t>(ErrorKey::kCodeP
 struct ErrorKeyInfo {
   ErrorKey key;
   RFC_ERROR_GROUP group;
-  const char* name;   // the key text of the error record
-  RFC_RC return_code; // what an operation failing this way usually answers
+  const char* name;    // the key text of the error record
+  RFC_RC return_code;  // what an operation failing this way usually answers
 };
 
 // The table row of a key.
@@ -97,8 +97,8 @@ RFC_RC Fail(ErrorKey key, std::string_view operation, std::string_view message);
 
 // The same with an explicit group and key text, for failures the partner reports
 // (a system failure or ABAP exception with the partner's own key).
-RFC_RC FailWith(RFC_ERROR_GROUP group, std::string_view key, RFC_RC return_code,
-                std::string_view operation, std::string_view message);
+RFC_RC FailWith(RFC_ERROR_GROUP group, std::string_view key, RFC_RC return_code, std::string_view operation,
+                std::string_view message);
 
 // Records the exception being handled as a failure of `operation`: std::bad_alloc as
 // RFC_NO_MEMORY, std::invalid_argument and std::out_of_range as RFC_INVALID_PARAMETER, anything

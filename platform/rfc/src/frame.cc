@@ -8,9 +8,7 @@
 
 namespace rfc::wire {
 
-bool IsKnownMessageType(uint8_t type) {
-  return (type >= 1 && type <= 16) || type == 20 || type == 21;
-}
+bool IsKnownMessageType(uint8_t type) { return (type >= 1 && type <= 16) || type == 20 || type == 21; }
 
 const char* MessageTypeName(MessageType type) {
   switch (type) {
@@ -51,8 +49,8 @@ DecodeStatus DecodeFrameHeader(const char* p, const char* limit, FrameHeader* he
     return DecodeStatus::kMalformed;
   }
   if (length > kMaxFramePayload) {
-    *error = "frame of " + std::to_string(length) + " bytes exceeds the limit of " +
-             std::to_string(kMaxFramePayload) + " bytes";
+    *error = "frame of " + std::to_string(length) + " bytes exceeds the limit of " + std::to_string(kMaxFramePayload) +
+             " bytes";
     return DecodeStatus::kTooLarge;
   }
   header->length = length;
@@ -75,9 +73,8 @@ bool DeflatePayload(std::string_view payload, std::string* out) {
   uLongf bound = compressBound(static_cast<uLong>(payload.size()));
   out->resize(4 + bound);
   EncodeFixed32(out->data(), static_cast<uint32_t>(payload.size()));
-  if (compress2(reinterpret_cast<Bytef*>(out->data() + 4), &bound,
-                reinterpret_cast<const Bytef*>(payload.data()), static_cast<uLong>(payload.size()),
-                Z_BEST_SPEED) != Z_OK) {
+  if (compress2(reinterpret_cast<Bytef*>(out->data() + 4), &bound, reinterpret_cast<const Bytef*>(payload.data()),
+                static_cast<uLong>(payload.size()), Z_BEST_SPEED) != Z_OK) {
     return false;
   }
   out->resize(4 + bound);

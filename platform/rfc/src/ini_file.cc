@@ -59,8 +59,8 @@ bool Unquote(std::string_view raw, std::string* value) {
 
 }  // namespace
 
-bool ParseIniEntry(std::string_view text, const std::string& path, std::string_view dest,
-                   std::vector<IniPair>* pairs, std::string* error) {
+bool ParseIniEntry(std::string_view text, const std::string& path, std::string_view dest, std::vector<IniPair>* pairs,
+                   std::string* error) {
   const std::string wanted = Upper(dest);
   pairs->clear();
   bool in_entry = false;
@@ -107,12 +107,10 @@ bool ParseIniEntry(std::string_view text, const std::string& path, std::string_v
   return true;
 }
 
-bool ReadIniEntry(const std::string& path, std::string_view dest, std::vector<IniPair>* pairs,
-                  std::string* error) {
+bool ReadIniEntry(const std::string& path, std::string_view dest, std::vector<IniPair>* pairs, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    *error = "cannot open " + path + " for destination " + std::string(dest) + ": " +
-             std::strerror(errno);
+    *error = "cannot open " + path + " for destination " + std::string(dest) + ": " + std::strerror(errno);
     return false;
   }
   std::string text;

@@ -27,11 +27,11 @@ struct IniPair {
 // Reads the entry of destination `dest` from the file at `path`. False with a message when the
 // file cannot be read, a line is malformed or there is no such entry.
 [[nodiscard]] bool ReadIniEntry(const std::string& path, std::string_view dest, std::vector<IniPair>* pairs,
-                  std::string* error);
+                                std::string* error);
 
 // Reads the entry from text already in memory; `path` only names it in messages.
 [[nodiscard]] bool ParseIniEntry(std::string_view text, const std::string& path, std::string_view dest,
-                   std::vector<IniPair>* pairs, std::string* error);
+                                 std::vector<IniPair>* pairs, std::string* error);
 
 }  // namespace vxrfc
 

@@ -17,8 +17,7 @@ constexpr std::size_t kLargestBlockBytes = 1 << 20;
 
 }  // namespace
 
-RowStore::RowStore(std::string name, std::size_t row_length)
-    : name_(std::move(name)), row_length_(row_length) {
+RowStore::RowStore(std::string name, std::size_t row_length) : name_(std::move(name)), row_length_(row_length) {
   // Row counts per block are powers of two, so that finding a row takes shifts, not divisions.
   std::size_t fit = kFirstBlockBytes / row_length_;
   first_shift_ = fit == 0 ? 0 : RowStore::Log2(fit);
@@ -77,14 +76,12 @@ bool RowStore::AppendRows(const void* rows, std::size_t count) {
   return true;
 }
 
-
 void RowStore::Clear() {
   blocks_.clear();
   blocks_.shrink_to_fit();
   rows_ = 0;
   capacity_ = 0;
 }
-
 
 }  // namespace vxrfc
 
@@ -103,14 +100,13 @@ RowStore* TableOrFail(ITAB_H table, const char* operation) {
 }
 
 // The failure path of ItGetLine and ItGupLine, kept out of their fast path.
-[[gnu::noinline, gnu::cold]] void* LineFailure(ITAB_H table, unsigned line,
-                                               const char* operation) noexcept {
+[[gnu::noinline, gnu::cold]] void* LineFailure(ITAB_H table, unsigned line, const char* operation) noexcept {
   return vxrfc::Guarded(operation, static_cast<void*>(nullptr), [&]() -> void* {
     RowStore* store = TableOrFail(table, operation);
     if (store != nullptr) {
       vxrfc::Fail(ErrorKey::kInvalidParameter, operation,
-                  "line " + std::to_string(line) + " does not exist in table " + store->name() +
-                      " of " + std::to_string(store->size()) + " lines");
+                  "line " + std::to_string(line) + " does not exist in table " + store->name() + " of " +
+                      std::to_string(store->size()) + " lines");
     }
     return nullptr;
   });
@@ -155,13 +151,9 @@ RFC_API void* ItAppLine(ITAB_H table) {
   });
 }
 
-RFC_API void* ItGetLine(ITAB_H table, unsigned line) {
-  return Line(table, line, "ItGetLine");
-}
+RFC_API void* ItGetLine(ITAB_H table, unsigned line) { return Line(table, line, "ItGetLine"); }
 
-RFC_API void* ItGupLine(ITAB_H table, unsigned line) {
-  return Line(table, line, "ItGupLine");
-}
+RFC_API void* ItGupLine(ITAB_H table, unsigned line) { return Line(table, line, "ItGupLine"); }
 
 RFC_API unsigned ItFill(ITAB_H table) {
   RowStore* store = RowStore::FromHandle(table);

@@ -89,11 +89,11 @@ class RowStore {
   unsigned magic_ = kMagic;
   std::string name_;
   std::size_t row_length_;
-  std::size_t first_shift_;     // log2 of first_rows_
-  std::size_t first_rows_;      // rows of block 0 and block 1
-  std::size_t growth_blocks_;   // blocks 1 .. growth_blocks_ double, later ones equal the last
-  std::size_t growth_rows_;     // rows held by blocks 0 .. growth_blocks_
-  std::size_t steady_shift_;    // log2 of the rows of every block after growth_blocks_
+  std::size_t first_shift_;    // log2 of first_rows_
+  std::size_t first_rows_;     // rows of block 0 and block 1
+  std::size_t growth_blocks_;  // blocks 1 .. growth_blocks_ double, later ones equal the last
+  std::size_t growth_rows_;    // rows held by blocks 0 .. growth_blocks_
+  std::size_t steady_shift_;   // log2 of the rows of every block after growth_blocks_
   std::size_t rows_ = 0;
   std::size_t capacity_ = 0;
   struct FreeBlock {

@@ -40,9 +40,7 @@ void PutValues(std::string* out, const std::vector<WireValue>& values) {
         PutVarint32(out, v.field.decimals);
         out->append(v.data);
         break;
-      case ValueKind::kString:
-        PutLengthPrefixed(out, v.bytes());
-        break;
+      case ValueKind::kString: PutLengthPrefixed(out, v.bytes()); break;
       case ValueKind::kStructure:
         PutLayout(out, *v.layout);
         out->append(v.data);
@@ -118,9 +116,7 @@ bool GetValues(Reader* in, std::vector<WireValue>* values, uint32_t* fields, boo
         v.data = std::string(in->raw(layout->length()));
         break;
       }
-      default:
-        *error = "parameter " + v.name + " of unknown kind " + std::to_string(kind);
-        return false;
+      default: *error = "parameter " + v.name + " of unknown kind " + std::to_string(kind); return false;
     }
     if (!in->ok()) {
       *error = "parameter " + v.name + " is cut short";
@@ -176,9 +172,8 @@ bool GetTables(Reader* in, std::vector<WireTableHeader>* tables, uint32_t* field
       return false;
     }
     if (t.rows > kMaxTableBytes / t.rowLength) {
-      *error = "table " + t.name + " announces " + std::to_string(t.rows) + " rows of " +
-               std::to_string(t.rowLength) + " bytes, more than the limit of " + std::to_string(kMaxTableBytes) +
-               " bytes";
+      *error = "table " + t.name + " announces " + std::to_string(t.rows) + " rows of " + std::to_string(t.rowLength) +
+               " bytes, more than the limit of " + std::to_string(kMaxTableBytes) + " bytes";
       return false;
     }
     tables->push_back(std::move(t));
@@ -219,8 +214,8 @@ std::string Encode(const HelloAck& m) {
   std::string out;
   PutFixed16(&out, m.version);
   PutFixed32(&out, m.features);
-  for (const std::string* s : {&m.systemId, &m.systemNumber, &m.host, &m.release, &m.kernelRelease, &m.codePage,
-                               &m.sessionId})
+  for (const std::string* s :
+       {&m.systemId, &m.systemNumber, &m.host, &m.release, &m.kernelRelease, &m.codePage, &m.sessionId})
     PutLengthPrefixed(&out, *s);
   out.push_back(static_cast<char>(m.bytesPerChar));
   return out;
@@ -230,8 +225,8 @@ bool Decode(std::string_view body, HelloAck* m, std::string* error) {
   Reader in(body);
   m->version = in.u16();
   m->features = in.u32();
-  for (std::string* s : {&m->systemId, &m->systemNumber, &m->host, &m->release, &m->kernelRelease, &m->codePage,
-                         &m->sessionId})
+  for (std::string* s :
+       {&m->systemId, &m->systemNumber, &m->host, &m->release, &m->kernelRelease, &m->codePage, &m->sessionId})
     *s = Text(&in, kMaxTextLength);
   m->bytesPerChar = in.u8();
   if (!Finish(in, "HELLO_ACK", error)) return false;

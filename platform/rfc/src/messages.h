@@ -18,9 +18,9 @@ constexpr char kMagic[4] = {'V', 'X', 'R', 'F'};
 constexpr uint16_t kProtocolVersion = 1;
 constexpr uint32_t kFeatureCompression = 1;  // the sender accepts and sends deflated frames
 
-constexpr size_t kMaxNameLength = 30;        // function, parameter, table and field names
-constexpr size_t kMaxTextLength = 1024;      // user, client, messages and other short texts
-constexpr size_t kMaxSecretLength = 4096;    // passwords and tickets
+constexpr size_t kMaxNameLength = 30;      // function, parameter, table and field names
+constexpr size_t kMaxTextLength = 1024;    // user, client, messages and other short texts
+constexpr size_t kMaxSecretLength = 4096;  // passwords and tickets
 constexpr uint32_t kMaxParameters = 4096;
 constexpr uint32_t kMaxTables = 1024;
 constexpr uint64_t kMaxTableBytes = 16ull << 30;  // announced rows * row length per table
@@ -81,9 +81,9 @@ enum class ValueKind : uint8_t { kScalar = 0, kString = 1, kStructure = 2 };
 struct WireValue {
   std::string name;
   ValueKind kind = ValueKind::kScalar;
-  Field field;                     // scalar: type, length, decimals (name = parameter name)
+  Field field;                           // scalar: type, length, decimals (name = parameter name)
   std::shared_ptr<const Layout> layout;  // structure
-  std::string data;                // scalar and structure bytes, or the string's text
+  std::string data;                      // scalar and structure bytes, or the string's text
   // A string's text held elsewhere instead of in data: the caller's own buffer on the way out,
   // the received message on the way in (valid until the next read of the connection).
   std::string_view borrowed;
@@ -115,7 +115,7 @@ enum class ReplyStatus : uint8_t { kOk = 0, kAbapException = 1, kSystemFailure =
 struct ReplyHeader {
   uint32_t callId = 0;
   ReplyStatus status = ReplyStatus::kOk;
-  std::string key;      // the exception name or the partner's error key
+  std::string key;  // the exception name or the partner's error key
   std::string message;
   std::vector<WireValue> values;
   std::vector<WireTableHeader> tables;
@@ -157,7 +157,8 @@ void EncodeInto(const ReplyHeader& m, std::string* out);
 // A table data frame's body: the table's index in the header, then row bytes (rows may span
 // frames). Returns the bytes or fails.
 void AppendTableData(std::string* out, uint32_t tableIndex, std::string_view bytes, bool compress);
-[[nodiscard]] bool DecodeTableData(std::string_view body, uint32_t* tableIndex, std::string_view* bytes, std::string* error);
+[[nodiscard]] bool DecodeTableData(std::string_view body, uint32_t* tableIndex, std::string_view* bytes,
+                                   std::string* error);
 
 }  // namespace rfc::wire
 

@@ -18,8 +18,8 @@
 #include "frame.h"
 #include "messages.h"
 #include "server_session.h"
-#include "table_stream.h"
 #include "socket.h"
+#include "table_stream.h"
 #include "tls_transport.h"
 #include "values.h"
 #include "wire_coding.h"
@@ -66,8 +66,8 @@ bool CancellationToken::waitFor(std::chrono::milliseconds timeout) const {
     const State::Checked checked = state_->check(std::min(left, kWatchSlice));
     if (checked == State::Checked::kRead) continue;
     std::unique_lock<std::mutex> lock(state_->mutex);
-    const auto until = checked == State::Checked::kBusy ? std::min(deadline, Clock::now() + std::chrono::milliseconds(1))
-                                                        : deadline;
+    const auto until =
+        checked == State::Checked::kBusy ? std::min(deadline, Clock::now() + std::chrono::milliseconds(1)) : deadline;
     if (state_->changed.wait_until(lock, until, [this] { return state_->cancelled.load(); })) return true;
     if (checked == State::Checked::kNoWatch) return false;
   }
@@ -236,8 +236,10 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
   slot->supplied = true;
   if (!p.layout && p.type == FieldType::kString) {
     if (v.kind == wire::ValueKind::kString) {
-      if (cp && cp->active()) slot->text = cp->convert(v.bytes());
-      else slot->text.assign(v.bytes());
+      if (cp && cp->active())
+        slot->text = cp->convert(v.bytes());
+      else
+        slot->text.assign(v.bytes());
     } else if (v.kind == wire::ValueKind::kScalar) {
       const bool chars = cp && cp->active() && v.field.type == FieldType::kChar;
       slot->text = chars ? cp->convertText(v.data.data(), v.data.size())
@@ -262,8 +264,10 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
   }
   if (v.kind == wire::ValueKind::kString) {
     try {
-      if (cp && cp->active()) FieldRef(slot->field, slot->buffer.data()).setText(cp->convert(v.bytes()));
-      else FieldRef(slot->field, slot->buffer.data()).setText(v.bytes());
+      if (cp && cp->active())
+        FieldRef(slot->field, slot->buffer.data()).setText(cp->convert(v.bytes()));
+      else
+        FieldRef(slot->field, slot->buffer.data()).setText(v.bytes());
     } catch (const std::exception& e) {
       *error = "parameter " + p.name + ": " + e.what();
       return false;
@@ -509,12 +513,11 @@ void Server::Impl::Connection::serve(net::MessageReader& reader) {
     std::string_view body;
     // The buffers a large message made grow are kept while messages keep coming, and given
     // back once the connection pauses.
-    if (reader.grown() && !reader.buffered() && !reader.poll(kKeepBuffers))
-      reader.shrink();
+    if (reader.grown() && !reader.buffered() && !reader.poll(kKeepBuffers)) reader.shrink();
     const ReadStatus st = reader.next(&type, &body, idleDeadline(), &error);
     if (st == ReadStatus::kTimeout) {
-      server->trace("connection " + session.peer + " idle for " +
-                    std::to_string(server->options.idleTimeout.count()) + " ms, closed");
+      server->trace("connection " + session.peer + " idle for " + std::to_string(server->options.idleTimeout.count()) +
+                    " ms, closed");
       break;
     }
     if (net::Failed(st)) {
@@ -622,9 +625,10 @@ bool Server::Impl::Connection::handshake(net::MessageReader& reader) {
     return false;
   }
   if (hello.minVersion > wire::kProtocolVersion || hello.maxVersion < wire::kProtocolVersion) {
-    wire::ErrorMessage e{vxrfc::Describe(vxrfc::ErrorKey::kVersion).group, vxrfc::KeyText(vxrfc::ErrorKey::kVersion), "protocol versions " + std::to_string(hello.minVersion) + " to " +
-                                               std::to_string(hello.maxVersion) + " not supported; this server speaks " +
-                                               std::to_string(wire::kProtocolVersion)};
+    wire::ErrorMessage e{vxrfc::Describe(vxrfc::ErrorKey::kVersion).group, vxrfc::KeyText(vxrfc::ErrorKey::kVersion),
+                         "protocol versions " + std::to_string(hello.minVersion) + " to " +
+                             std::to_string(hello.maxVersion) + " not supported; this server speaks " +
+                             std::to_string(wire::kProtocolVersion)};
     send(MessageType::kError, wire::Encode(e));
     return false;
   }
@@ -736,9 +740,14 @@ bool Server::Impl::Connection::logon(net::MessageReader& reader) {
   ack.client = session.client;
   ack.language = session.language;
   if (req.wantsTicket && o.onIssueTicket)
-    ack.ticket = Guarded<std::string>(tracer(), "ticket issue", std::string(), [&] { return o.onIssueTicket(session); });
+    ack.ticket =
+        Guarded<std::string>(tracer(), "ticket issue", std::string(), [&] { return o.onIssueTicket(session); });
   std::fill(req.password.begin(), req.password.end(), '\0');
-  server->trace("logon of " + session.user + " client " + session.client + (byTicket ? " by ticket" : !d.user.empty() ? " by certificate" : "") + " accepted");
+  server->trace("logon of " + session.user + " client " + session.client +
+                (byTicket          ? " by ticket"
+                 : !d.user.empty() ? " by certificate"
+                                   : "") +
+                " accepted");
   return send(MessageType::kLogonAck, wire::Encode(ack));
 }
 
@@ -751,8 +760,8 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     return false;
   }
   const std::string name = wire::ToUpper(call.function);
-  std::shared_ptr<Registered> fn = Guarded<std::shared_ptr<Registered>>(tracer(), "function lookup", nullptr,
-                                                                        [&] { return function(name); });
+  std::shared_ptr<Registered> fn =
+      Guarded<std::shared_ptr<Registered>>(tracer(), "function lookup", nullptr, [&] { return function(name); });
   auto ctx = std::make_unique<CallContext::Impl>();
   ctx->function = name;
   ctx->session = &session;
@@ -761,9 +770,12 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
   std::string valueError;
   if (fn) {
     for (const Parameter& p : fn->iface.parameters) {
-      if (p.direction == Direction::kImport) ctx->imports.push_back(MakeSlot(p));
-      else if (p.direction == Direction::kExport) ctx->exports.push_back(MakeSlot(p));
-      else ctx->tables.push_back(std::make_unique<TableRef::Impl>(p));
+      if (p.direction == Direction::kImport)
+        ctx->imports.push_back(MakeSlot(p));
+      else if (p.direction == Direction::kExport)
+        ctx->exports.push_back(MakeSlot(p));
+      else
+        ctx->tables.push_back(std::make_unique<TableRef::Impl>(p));
     }
     for (const wire::WireValue& v : call.values) {
       for (ParamSlot& s : ctx->imports)
@@ -797,7 +809,8 @@ bool Server::Impl::Connection::startCall(net::MessageReader& reader, std::string
     r.key = vxrfc::KeyText(fn ? vxrfc::ErrorKey::kConversionFailure : vxrfc::ErrorKey::kFunctionNotFound);
     r.message = fn ? valueError : "function module " + name + " not found";
     server->trace("call " + name + ": " + r.message);
-    callCancelled ? send(MessageType::kCancelAck, wire::EncodeCallId(callId)) : send(MessageType::kReply, wire::Encode(r));
+    callCancelled ? send(MessageType::kCancelAck, wire::EncodeCallId(callId))
+                  : send(MessageType::kReply, wire::Encode(r));
     callContext.reset();
     return true;
   }
@@ -1188,10 +1201,10 @@ void MessageServer::start() {
         }
       }
       impl->clients.push_back(MessageServer::Impl::Client{sock, done, std::thread([impl, sock, done] {
-                                       impl->serve(sock.get());
-                                       sock->shutdown();
-                                       *done = true;
-                                     })});
+                                                            impl->serve(sock.get());
+                                                            sock->shutdown();
+                                                            *done = true;
+                                                          })});
     }
   });
 }

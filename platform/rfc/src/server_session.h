@@ -68,9 +68,9 @@ struct VXRFC_HIDDEN TableRef::Impl {
 
 struct ParamSlot {
   const Parameter* param = nullptr;
-  Field field;          // a scalar's type and length under the parameter's name
-  std::string buffer;   // scalar or structure bytes in the interface's layout
-  std::string text;     // STRING value
+  Field field;         // a scalar's type and length under the parameter's name
+  std::string buffer;  // scalar or structure bytes in the interface's layout
+  std::string text;    // STRING value
   bool supplied = false;
 };
 

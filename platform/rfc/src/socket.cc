@@ -72,8 +72,7 @@ void Socket::ConfigureStream(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
-Socket Socket::Connect(const std::string& host, uint16_t port, std::chrono::milliseconds timeout,
-                       std::string* error) {
+Socket Socket::Connect(const std::string& host, uint16_t port, std::chrono::milliseconds timeout, std::string* error) {
   const std::string where = host + ":" + std::to_string(port);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;

@@ -22,17 +22,14 @@ class Socket {
   Socket() = default;
   explicit Socket(int fd) : fd_(fd) {}
   ~Socket() { close(); }
-  Socket(Socket&& o) noexcept : fd_(o.fd_), readTimeoutMs_(o.readTimeoutMs_), tls_(std::move(o.tls_)) {
-    o.fd_ = -1;
-  }
+  Socket(Socket&& o) noexcept : fd_(o.fd_), readTimeoutMs_(o.readTimeoutMs_), tls_(std::move(o.tls_)) { o.fd_ = -1; }
   Socket& operator=(Socket&& o) noexcept;
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
   // Resolves host, connects within timeout, sets TCP_NODELAY and keepalive. An invalid Socket
   // with a reason naming host and port on failure.
-  static Socket Connect(const std::string& host, uint16_t port, std::chrono::milliseconds timeout,
-                        std::string* error);
+  static Socket Connect(const std::string& host, uint16_t port, std::chrono::milliseconds timeout, std::string* error);
 
   bool valid() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -123,8 +120,7 @@ class FrameReader {
   explicit FrameReader(Socket* socket) : socket_(socket) {}
 
   // Waits for the next whole frame until deadline (Clock::time_point::max(): no deadline).
-  ReadStatus next(wire::FrameHeader* header, std::string_view* payload, Clock::time_point deadline,
-                  std::string* error);
+  ReadStatus next(wire::FrameHeader* header, std::string_view* payload, Clock::time_point deadline, std::string* error);
   // True when a frame header or more is buffered or the socket is readable within timeout.
   bool poll(std::chrono::milliseconds timeout);
   bool buffered() const { return end_ > begin_; }
@@ -152,8 +148,7 @@ class FrameReader {
 class MessageReader {
  public:
   explicit MessageReader(Socket* socket) : frames_(socket) {}
-  ReadStatus next(wire::MessageType* type, std::string_view* body, Clock::time_point deadline,
-                  std::string* error);
+  ReadStatus next(wire::MessageType* type, std::string_view* body, Clock::time_point deadline, std::string* error);
   bool poll(std::chrono::milliseconds timeout) { return frames_.poll(timeout); }
   bool buffered() const { return frames_.buffered(); }
   void setLimits(FrameLimits limits) { frames_.setLimits(limits); }

@@ -30,7 +30,8 @@ bool SendTableRows(net::Socket* socket, uint32_t index, const vxrfc::RowStore& r
     while (bytes > 0 && ok) {
       if (chunk.empty() && !compress && bytes >= kTableChunkSize) {
         head.clear();
-        AppendFrameHeader(&head, MessageType::kTableData, 0, static_cast<uint32_t>(kTableChunkSize + indexBytes.size()));
+        AppendFrameHeader(&head, MessageType::kTableData, 0,
+                          static_cast<uint32_t>(kTableChunkSize + indexBytes.size()));
         head += indexBytes;
         ok = socket->sendPair(head, std::string_view(p, kTableChunkSize), error);
         p += kTableChunkSize;
@@ -154,7 +155,8 @@ bool TableReceiver::run(net::MessageReader* reader, net::Clock::time_point deadl
   for (size_t i = 0; i < headers_.size(); ++i) {
     const WireTableHeader& h = headers_[i];
     Target& t = targets_[i];
-    if (t.store && h.layout && t.layout) t.converter = std::make_unique<RecordConverter>(*h.layout, *t.layout, codePage_);
+    if (t.store && h.layout && t.layout)
+      t.converter = std::make_unique<RecordConverter>(*h.layout, *t.layout, codePage_);
     if (t.converter && t.converter->identical() && t.store->row_length() == h.rowLength) t.converter.reset();
     if (t.store && !t.converter && t.store->row_length() == h.rowLength && h.rows * h.rowLength >= kPipelineThreshold)
       t.pipeline = std::make_unique<RowPipeline>(t.store);

@@ -17,7 +17,7 @@ namespace rfc::wire {
 // Sends the rows as data frames of table `index`; whole chunks go from the rows to the socket
 // without a copy.
 [[nodiscard]] bool SendTableRows(net::Socket* socket, uint32_t index, const vxrfc::RowStore& rows, bool compress,
-                   std::string* error);
+                                 std::string* error);
 
 // Writes rows into a store with the help of copier threads: touching fresh memory is slow (every
 // new page faults), so the copies into the rows run on several threads at once while this one
@@ -71,7 +71,7 @@ class TableReceiver {
   };
   [[nodiscard]] bool put(const WireTableHeader& h, Target& t, const char* src, std::string* error);
   [[nodiscard]] bool consume(const WireTableHeader& h, Target& t, std::string_view bytes, std::string* partial,
-               std::string* error);
+                             std::string* error);
 
   const std::vector<WireTableHeader>& headers_;
   const CodePageConverter* codePage_;

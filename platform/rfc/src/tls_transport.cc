@@ -572,7 +572,8 @@ bool StartClientTls(Socket* socket, const TlsClientOptions& o, Clock::time_point
   const bool trusted = o.trustFile.empty() ? SSL_CTX_set_default_verify_paths(ctx) == 1
                                            : SSL_CTX_load_verify_locations(ctx, o.trustFile.c_str(), nullptr) == 1;
   if (!trusted) {
-    *error = OpenSslError("cannot load the trust anchors " + (o.trustFile.empty() ? std::string("of the system") : o.trustFile));
+    *error = OpenSslError("cannot load the trust anchors " +
+                          (o.trustFile.empty() ? std::string("of the system") : o.trustFile));
     return false;
   }
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
@@ -587,9 +588,9 @@ bool StartClientTls(Socket* socket, const TlsClientOptions& o, Clock::time_point
   if (!byName) {
     // A host name or address: the certificate must carry it.
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
-    named = IsIpAddress(partner) ? X509_VERIFY_PARAM_set1_ip_asc(param, partner.c_str()) == 1
-                                 : SSL_set1_host(ssl, partner.c_str()) == 1 &&
-                                       SSL_set_tlsext_host_name(ssl, partner.c_str()) == 1;
+    named = IsIpAddress(partner)
+                ? X509_VERIFY_PARAM_set1_ip_asc(param, partner.c_str()) == 1
+                : SSL_set1_host(ssl, partner.c_str()) == 1 && SSL_set_tlsext_host_name(ssl, partner.c_str()) == 1;
   }
   if (!named || !SetSocket(ssl, socket->fd())) {
     *error = OpenSslError("cannot check the partner name " + partner);
@@ -601,8 +602,8 @@ bool StartClientTls(Socket* socket, const TlsClientOptions& o, Clock::time_point
     const std::vector<std::string> parts = peer != nullptr ? SubjectParts(peer) : std::vector<std::string>();
     X509_free(peer);
     if (Joined(parts, true) != wanted) {
-      *error = "TLS partner name mismatch: the server's certificate is for \"" + Joined(parts, false) +
-               "\", not \"" + partner + "\"";
+      *error = "TLS partner name mismatch: the server's certificate is for \"" + Joined(parts, false) + "\", not \"" +
+               partner + "\"";
       return false;
     }
   }

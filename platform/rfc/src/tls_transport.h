@@ -25,7 +25,7 @@ struct TlsClientOptions {
 struct TlsServerOptions {
   std::string certificateFile;
   std::string keyFile;
-  std::string clientCaFile;     // client certificates are demanded and checked against it; empty: none
+  std::string clientCaFile;  // client certificates are demanded and checked against it; empty: none
 };
 
 // The server's TLS context, made once; null (with a reason) when the files do not load.

@@ -30,8 +30,8 @@ std::string CheckElement(const RFC_TYPE_ELEMENT& element, std::size_t index) {
 
 }  // namespace
 
-bool LayoutOfElements(std::string_view name, const RFC_TYPE_ELEMENT* elements, unsigned entries,
-                      rfc::Layout* layout, std::string* error) {
+bool LayoutOfElements(std::string_view name, const RFC_TYPE_ELEMENT* elements, unsigned entries, rfc::Layout* layout,
+                      std::string* error) {
   if (name.empty() || name.size() > RFC_STRUCTURE_NAME_MAX) {
     *error = "structure name must have 1 to " + std::to_string(RFC_STRUCTURE_NAME_MAX) + " characters";
     return false;
@@ -109,8 +109,8 @@ std::shared_ptr<const rfc::Layout> TypeRegistry::Find(RFC_TYPEHANDLE handle) con
 
 }  // namespace vxrfc
 
-extern "C" RFC_API RFC_RC RfcInstallStructure(const char* name, const RFC_TYPE_ELEMENT* elements,
-                                              unsigned entries, RFC_TYPEHANDLE* handle) {
+extern "C" RFC_API RFC_RC RfcInstallStructure(const char* name, const RFC_TYPE_ELEMENT* elements, unsigned entries,
+                                              RFC_TYPEHANDLE* handle) {
   const char* op = "RfcInstallStructure";
   return vxrfc::Guarded(op, [&] {
     if (name == nullptr || handle == nullptr)

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
-#include <unordered_map>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 // Numbers travel little endian and are copied as the machine holds them.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the wire format assumes a little-endian machine");
@@ -25,8 +25,7 @@ struct Decimal {
   std::string integer;
   std::string fraction;
   bool isZero() const {
-    return integer.find_first_not_of('0') == std::string::npos &&
-           fraction.find_first_not_of('0') == std::string::npos;
+    return integer.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
   }
 };
 
@@ -142,8 +141,10 @@ bool TextToPacked(std::string_view text, char* data, uint32_t length, uint32_t d
   std::memset(data, 0, length);
   for (size_t i = 0; i < capacity; ++i) {
     const auto nib = static_cast<unsigned char>(digits[i] - '0');
-    if (i % 2 == 0) data[i / 2] = static_cast<char>(nib << 4);
-    else data[i / 2] = static_cast<char>(data[i / 2] | nib);
+    if (i % 2 == 0)
+      data[i / 2] = static_cast<char>(nib << 4);
+    else
+      data[i / 2] = static_cast<char>(data[i / 2] | nib);
   }
   const unsigned sign = d.negative && !d.isZero() ? 0x0d : 0x0c;
   data[length - 1] = static_cast<char>(data[length - 1] | sign);
@@ -174,8 +175,7 @@ bool SetNumberText(const Field& f, char* data, std::string_view text, std::strin
     return false;
   }
   switch (f.type) {
-    case FieldType::kBcd:
-      return TextToPacked(text, data, f.length, f.decimals, f.name, error);
+    case FieldType::kBcd: return TextToPacked(text, data, f.length, f.decimals, f.name, error);
     case FieldType::kFloat: {
       const size_t b = text.find_first_not_of(' ');
       if (b == std::string_view::npos) {
@@ -232,9 +232,12 @@ bool SetNumberText(const Field& f, char* data, std::string_view text, std::strin
     *error = "number " + std::to_string(v) + " out of range for field " + f.name;
     return false;
   }
-  if (f.type == FieldType::kInt) Store<int32_t>(data, static_cast<int32_t>(v));
-  else if (f.type == FieldType::kInt2) Store<int16_t>(data, static_cast<int16_t>(v));
-  else data[0] = static_cast<char>(static_cast<uint8_t>(v));
+  if (f.type == FieldType::kInt)
+    Store<int32_t>(data, static_cast<int32_t>(v));
+  else if (f.type == FieldType::kInt2)
+    Store<int16_t>(data, static_cast<int16_t>(v));
+  else
+    data[0] = static_cast<char>(static_cast<uint8_t>(v));
   return true;
 }
 
@@ -297,7 +300,8 @@ int64_t FieldRef::toInt() const {
     case FieldType::kFloat: return std::llround(Load<double>(data_));
     case FieldType::kByte: {
       int64_t v = 0;
-      for (uint32_t i = 0; i < std::min<uint32_t>(field_->length, 8); ++i) v = (v << 8) | static_cast<uint8_t>(data_[i]);
+      for (uint32_t i = 0; i < std::min<uint32_t>(field_->length, 8); ++i)
+        v = (v << 8) | static_cast<uint8_t>(data_[i]);
       return v;
     }
     default: {
@@ -384,7 +388,9 @@ FieldRef RecordRef::field(size_t index) const {
 
 namespace rfc::wire {
 
-bool IsScalarTypeCode(uint32_t code) { return IsFieldTypeCode(code) || code == static_cast<uint32_t>(FieldType::kString); }
+bool IsScalarTypeCode(uint32_t code) {
+  return IsFieldTypeCode(code) || code == static_cast<uint32_t>(FieldType::kString);
+}
 
 void InitField(const Field& f, char* dst) {
   switch (f.type) {
@@ -412,8 +418,8 @@ bool CheckPacked(const Field& f, const char* data, std::string* error) {
   return valid;
 }
 
-bool ConvertField(const Field& from, const char* src, const Field& to, char* dst,
-                  const CodePageConverter* codePage, std::string* error) {
+bool ConvertField(const Field& from, const char* src, const Field& to, char* dst, const CodePageConverter* codePage,
+                  std::string* error) {
   const bool converting = codePage != nullptr && codePage->active();
   if (from.type == to.type && from.length == to.length && from.decimals == to.decimals &&
       !(converting && to.type == FieldType::kChar)) {
@@ -427,9 +433,7 @@ bool ConvertField(const Field& from, const char* src, const Field& to, char* dst
   const bool convertChar = converting && from.type == FieldType::kChar;
   const auto sourceText = [&] { return convertChar ? codePage->convertText(src, from.length) : in.text(); };
   switch (to.type) {
-    case FieldType::kByte:
-      out.setRaw(std::string_view(src, from.length));
-      return true;
+    case FieldType::kByte: out.setRaw(std::string_view(src, from.length)); return true;
     case FieldType::kChar:
       if (convertChar) {
         codePage->convertField(src, from.length, dst, to.length);
@@ -448,9 +452,7 @@ bool ConvertField(const Field& from, const char* src, const Field& to, char* dst
       }
       return true;
     case FieldType::kDate:
-    case FieldType::kTime:
-      CopyPadded(dst, to.length, sourceText(), ' ');
-      return true;
+    case FieldType::kTime: CopyPadded(dst, to.length, sourceText(), ' '); return true;
     default: break;
   }
   if (from.type == FieldType::kBcd) {
@@ -601,12 +603,12 @@ struct CodePageName {
   const char* charset;
 };
 constexpr CodePageName kCodePages[] = {
-    {"1100", "iso-8859-1"}, {"1103", "ibm-850"},      {"1127", "macce"},        {"1160", "windows-1252"},
-    {"1401", "iso-8859-2"}, {"1404", "windows-1250"}, {"1500", "iso-8859-5"},   {"1504", "windows-1251"},
-    {"1610", "iso-8859-9"}, {"1614", "windows-1254"}, {"1700", "iso-8859-7"},   {"1703", "ibm-869"},
-    {"1704", "windows-1253"}, {"1800", "iso-8859-8"}, {"8000", "shift_jis"},    {"8300", "big5"},
-    {"8400", "gb2312"},     {"8500", "ksc5601"},      {"8600", "tis-620"},      {"4102", "utf-16be"},
-    {"4103", "utf-16le"},   {"4110", "utf-8"},
+    {"1100", "iso-8859-1"},   {"1103", "ibm-850"},      {"1127", "macce"},      {"1160", "windows-1252"},
+    {"1401", "iso-8859-2"},   {"1404", "windows-1250"}, {"1500", "iso-8859-5"}, {"1504", "windows-1251"},
+    {"1610", "iso-8859-9"},   {"1614", "windows-1254"}, {"1700", "iso-8859-7"}, {"1703", "ibm-869"},
+    {"1704", "windows-1253"}, {"1800", "iso-8859-8"},   {"8000", "shift_jis"},  {"8300", "big5"},
+    {"8400", "gb2312"},       {"8500", "ksc5601"},      {"8600", "tis-620"},    {"4102", "utf-16be"},
+    {"4103", "utf-16le"},     {"4110", "utf-8"},
 };
 
 bool AsciiCompatible(std::string_view codePage) { return !IsUtf16CodePage(codePage); }
@@ -661,8 +663,8 @@ std::string CodePageConverter::convert(std::string_view text) const {
   char* target = out.data();
   const char* source = text.data();
   UErrorCode status = U_ZERO_ERROR;
-  ucnv_convertEx(impl_->to, impl_->from, &target, out.data() + out.size(), &source, text.data() + text.size(),
-                 nullptr, nullptr, nullptr, nullptr, true, true, &status);
+  ucnv_convertEx(impl_->to, impl_->from, &target, out.data() + out.size(), &source, text.data() + text.size(), nullptr,
+                 nullptr, nullptr, nullptr, true, true, &status);
   if (U_FAILURE(status)) return std::string(text);
   out.resize(static_cast<size_t>(target - out.data()));
   return out;

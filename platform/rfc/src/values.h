@@ -61,7 +61,7 @@ const char* CharsetOfCodePage(std::string_view codePage);
 // Writes the value of field `from` at src into field `to` at dst (types and lengths may differ).
 // False with a reason when the value cannot be represented (a number too large, no number).
 [[nodiscard]] bool ConvertField(const Field& from, const char* src, const Field& to, char* dst,
-                  const CodePageConverter* codePage, std::string* error);
+                                const CodePageConverter* codePage, std::string* error);
 
 // The initial value of a field's type.
 void InitField(const Field& field, char* dst);
@@ -86,7 +86,7 @@ class RecordConverter {
   struct Step {
     const Field* from;  // nullptr: the target field gets its initial value
     const Field* to;
-    bool copy;          // same type, length and decimals and no code page conversion
+    bool copy;  // same type, length and decimals and no code page conversion
   };
   const Layout& to_;
   const CodePageConverter* codePage_;

@@ -44,7 +44,7 @@ struct SandboxConfig {
   // the longest such refusal of one user.
   int logonFailuresBeforeLock = 5;
   std::chrono::seconds logonUserLockMax{30};
-  bool persistPasswords = false;     // password changes rewrite the users file (else memory only)
+  bool persistPasswords = false;  // password changes rewrite the users file (else memory only)
   SandboxTls tls;
 
   // Reads and checks a configuration file; throws LoadError naming every bad member.

@@ -28,8 +28,8 @@
 namespace vxsandbox {
 
 struct ListProgramContext {
-  std::string user;      // SY-UNAME
-  std::string systemId;  // SY-SYSID
+  std::string user;                           // SY-UNAME
+  std::string systemId;                       // SY-SYSID
   std::chrono::system_clock::time_point now;  // SY-DATUM and SY-UZEIT, in UTC
 };
 

@@ -14,10 +14,10 @@
 namespace vxsandbox {
 
 struct ThrottleSettings {
-  int failuresBeforeLock = 5;                         // wrong passwords taken before the first lock
-  std::chrono::milliseconds firstLock{1000};          // doubles with every further wrong password
-  std::chrono::milliseconds maxUserLock{30000};       // longest lock of one user (from one address)
-  std::chrono::milliseconds maxAddressLock{300000};   // longest lock of one address
+  int failuresBeforeLock = 5;                        // wrong passwords taken before the first lock
+  std::chrono::milliseconds firstLock{1000};         // doubles with every further wrong password
+  std::chrono::milliseconds maxUserLock{30000};      // longest lock of one user (from one address)
+  std::chrono::milliseconds maxAddressLock{300000};  // longest lock of one address
 };
 
 class LogonThrottle {
@@ -43,9 +43,9 @@ class LogonThrottle {
 
   ThrottleSettings settings_;
   std::mutex mutex_;
-  std::map<std::string, Record> userAtAddress_;  // "client/user@address"
-  std::map<std::string, Record> users_;          // "client/user", from any address
-  std::map<std::string, Record> addresses_;      // address, for any users
+  std::map<std::string, Record> userAtAddress_;     // "client/user@address"
+  std::map<std::string, Record> users_;             // "client/user", from any address
+  std::map<std::string, Record> addresses_;         // address, for any users
   std::map<std::string, Clock::time_point> known_;  // "client/user@address" that logged on
   Clock::time_point lastSweep_{};
 };

@@ -30,11 +30,11 @@ struct ReleaseType {
 struct ParamDef {
   ParamClass cls = ParamClass::kImport;
   std::string name;
-  std::string dictType;                 // dictionary type of a structure or table, or of a scalar
-  const Structure* structure = nullptr; // structures and tables
+  std::string dictType;                  // dictionary type of a structure or table, or of a scalar
+  const Structure* structure = nullptr;  // structures and tables
   std::vector<ReleaseType> releaseTypes;
-  AbapType abap = AbapType::kChar;      // scalars
-  uint32_t length = 0;                  // scalars, bytes in the non-Unicode form
+  AbapType abap = AbapType::kChar;  // scalars
+  uint32_t length = 0;              // scalars, bytes in the non-Unicode form
   uint32_t decimals = 0;
   bool optional = false;
   std::string defaultValue;

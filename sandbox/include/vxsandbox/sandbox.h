@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
-#include <vector>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vxsandbox {
 
@@ -27,7 +27,7 @@ class OlapService;
 
 struct SandboxOptions {
   std::string address = "127.0.0.1";
-  int port = -1;  // -1: 3300 + the system number; 0: an ephemeral port
+  int port = -1;                                     // -1: 3300 + the system number; 0: an ephemeral port
   std::function<void(std::string_view line)> trace;  // connections and calls, never secrets
   // Called with each call's view before its handler runs, from the connection's thread: lets a
   // test see what a caller sent. It must not keep the view.

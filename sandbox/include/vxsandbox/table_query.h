@@ -53,7 +53,7 @@ class Selection {
 
 struct ReadTableRequest {
   std::string table;
-  std::string delimiter;             // "" or one character
+  std::string delimiter;  // "" or one character
   bool noData = false;
   long long rowSkips = 0;
   long long rowCount = 0;            // 0: every row

@@ -51,12 +51,20 @@ Grid ReadGrid(vxtest::OlapSandbox& sandbox)
 vxtest::ChildResult RunBrowser(vxtest::OlapSandbox& sandbox, const std::vector<std::string>& options)
 {
     vxtest::TempDir dir;
-    std::vector<std::string> args = {"-Xcheck:jni", "-Dvorlinkex.library.path=" VXTEST_LIBRARY, "-cp",
-                                     VXTEST_JAVA_CLASS_PATH, "VxOlapBrowser", "--port", std::to_string(sandbox.port())};
+    std::vector<std::string> args = {"-Xcheck:jni",
+                                     "-Dvorlinkex.library.path=" VXTEST_LIBRARY,
+                                     "-cp",
+                                     VXTEST_JAVA_CLASS_PATH,
+                                     "VxOlapBrowser",
+                                     "--port",
+                                     std::to_string(sandbox.port())};
     args.insert(args.end(), options.begin(), options.end());
     return vxtest::RunProgram(VXTEST_JAVA, args, dir.path(),
-                              {{"VXDEMO_PASSWORD", "Welcome1"}, {"LD_PRELOAD", VXTEST_PRELOAD},
-                               {"ASAN_OPTIONS", "detect_leaks=0"}, {"BAPI_TRACE", ""}, {"BAPI_TRACE_PATH", ""},
+                              {{"VXDEMO_PASSWORD", "Welcome1"},
+                               {"LD_PRELOAD", VXTEST_PRELOAD},
+                               {"ASAN_OPTIONS", "detect_leaks=0"},
+                               {"BAPI_TRACE", ""},
+                               {"BAPI_TRACE_PATH", ""},
                                {"BAPI_TIME", ""}},
                               120);
 }

@@ -14,16 +14,15 @@
 namespace vxtest {
 
 struct ChildResult {
-    bool finished = false;   // false: killed after the deadline
-    int exitCode = -1;       // -1 when it did not exit normally
-    std::string output;      // stdout and stderr together
+    bool finished = false;  // false: killed after the deadline
+    int exitCode = -1;      // -1 when it did not exit normally
+    std::string output;     // stdout and stderr together
 };
 
 // Runs this program with VXTEST_CHILD=scenario in workingDir with the given environment changes
 // (an empty value unsets the variable) and waits at most timeoutSeconds for it to end.
 ChildResult RunChildScenario(const std::string& scenario, const std::string& workingDir,
-                             const std::map<std::string, std::string>& environment,
-                             int timeoutSeconds = 60);
+                             const std::map<std::string, std::string>& environment, int timeoutSeconds = 60);
 
 // Runs program with arguments in workingDir with the given environment changes (an empty value
 // unsets the variable), its standard output and error together, and waits at most timeoutSeconds.
@@ -40,9 +39,9 @@ struct ChildScenarioRegistrar {
 
 }  // namespace vxtest
 
-#define VXTEST_CHILD_SCENARIO(name)                                                        \
-    static int vxtestChild_##name();                                                       \
-    static ::vxtest::ChildScenarioRegistrar vxtestChildRegistrar_##name(#name, &vxtestChild_##name); \
+#define VXTEST_CHILD_SCENARIO(name)                                                                                    \
+    static int vxtestChild_##name();                                                                                   \
+    static ::vxtest::ChildScenarioRegistrar vxtestChildRegistrar_##name(#name, &vxtestChild_##name);                   \
     static int vxtestChild_##name()
 
 #endif  // VORLINKEX_TESTS_LIB_SUPPORT_CHILD_PROCESS_H

@@ -46,8 +46,8 @@ public:
     // The connect string of the sample user; extra pairs go at its end.
     std::string ConnectString(const std::string& password = "Welcome1") const
     {
-        return "GWHOST=127.0.0.1 GWSERV=" + std::to_string(m_sandbox->port()) + " CLIENT=001 USER=DEMO PASSWD=" +
-               password + " LANG=E";
+        return "GWHOST=127.0.0.1 GWSERV=" + std::to_string(m_sandbox->port()) +
+            " CLIENT=001 USER=DEMO PASSWD=" + password + " LANG=E";
     }
 
 private:

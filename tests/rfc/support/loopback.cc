@@ -52,16 +52,15 @@ struct TypeCase {
 };
 
 const TypeCase kTypes[] = {
-    {"CHAR", FieldType::kChar, 10, 0}, {"NUM", FieldType::kNum, 6, 0},     {"DATE", FieldType::kDate, 8, 0},
-    {"TIME", FieldType::kTime, 6, 0},  {"BCD", FieldType::kBcd, 5, 2},     {"BYTE", FieldType::kByte, 4, 0},
-    {"FLOAT", FieldType::kFloat, 8, 0}, {"INT", FieldType::kInt, 4, 0},    {"INT2", FieldType::kInt2, 2, 0},
-    {"INT1", FieldType::kInt1, 1, 0},  {"STRING", FieldType::kString, 0, 0},
+    {"CHAR", FieldType::kChar, 10, 0},  {"NUM", FieldType::kNum, 6, 0},       {"DATE", FieldType::kDate, 8, 0},
+    {"TIME", FieldType::kTime, 6, 0},   {"BCD", FieldType::kBcd, 5, 2},       {"BYTE", FieldType::kByte, 4, 0},
+    {"FLOAT", FieldType::kFloat, 8, 0}, {"INT", FieldType::kInt, 4, 0},       {"INT2", FieldType::kInt2, 2, 0},
+    {"INT1", FieldType::kInt1, 1, 0},   {"STRING", FieldType::kString, 0, 0},
 };
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(rfc::SystemAttributes attributes,
-                               const std::function<void(rfc::ServerOptions&)>& tune) {
+LoopbackServer::LoopbackServer(rfc::SystemAttributes attributes, const std::function<void(rfc::ServerOptions&)>& tune) {
   rfc::ServerOptions o;
   o.attributes = attributes;
   o.onLogon = [](const rfc::LogonRequest& r) {
@@ -93,8 +92,10 @@ LoopbackServer::LoopbackServer(rfc::SystemAttributes attributes,
   // Every type in and out: each E_<T> returns I_<T> as it came.
   rfc::FunctionInterface echo{"Z_ECHO", {}, {}};
   for (const TypeCase& t : kTypes) {
-    echo.parameters.push_back(Scalar((std::string("I_") + t.suffix).c_str(), Direction::kImport, t.type, t.length, t.decimals));
-    echo.parameters.push_back(Scalar((std::string("E_") + t.suffix).c_str(), Direction::kExport, t.type, t.length, t.decimals));
+    echo.parameters.push_back(
+        Scalar((std::string("I_") + t.suffix).c_str(), Direction::kImport, t.type, t.length, t.decimals));
+    echo.parameters.push_back(
+        Scalar((std::string("E_") + t.suffix).c_str(), Direction::kExport, t.type, t.length, t.decimals));
   }
   echo.parameters.push_back(Complex("I_STRUCT", Direction::kImport, EchoLayout()));
   echo.parameters.push_back(Complex("E_STRUCT", Direction::kExport, EchoLayout()));
@@ -126,8 +127,10 @@ LoopbackServer::LoopbackServer(rfc::SystemAttributes attributes,
     throw std::runtime_error("database unavailable");
   });
 
-  rfc::FunctionInterface slow{"Z_SLOW", {Scalar("I_MS", Direction::kImport, FieldType::kInt, 4),
-                                         Scalar("E_DONE", Direction::kExport, FieldType::kChar, 1)}, {}};
+  rfc::FunctionInterface slow{"Z_SLOW",
+                              {Scalar("I_MS", Direction::kImport, FieldType::kInt, 4),
+                               Scalar("E_DONE", Direction::kExport, FieldType::kChar, 1)},
+                              {}};
   server_->addFunction(slow, [this](rfc::CallContext& ctx) {
     if (ctx.cancellation().waitFor(std::chrono::milliseconds(ctx.importing("I_MS").toInt()))) {
       ++cancelledCalls;
@@ -137,10 +140,12 @@ LoopbackServer::LoopbackServer(rfc::SystemAttributes attributes,
   });
 
   // ROWS_OUT: I_COUNT rows of a 1,000-byte row (LINE CHAR 992, NO INT, padding to 8).
-  auto lineLayout = std::make_shared<Layout>(Layout::Natural("LINE1000", {{"NO", FieldType::kInt, 0, 4, 0},
-                                                                           {"LINE", FieldType::kChar, 0, 996, 0}}));
-  rfc::FunctionInterface many{"Z_MANY", {Scalar("I_COUNT", Direction::kImport, FieldType::kInt, 4),
-                                         Complex("LINES", Direction::kTable, lineLayout)}, {}};
+  auto lineLayout = std::make_shared<Layout>(
+      Layout::Natural("LINE1000", {{"NO", FieldType::kInt, 0, 4, 0}, {"LINE", FieldType::kChar, 0, 996, 0}}));
+  rfc::FunctionInterface many{
+      "Z_MANY",
+      {Scalar("I_COUNT", Direction::kImport, FieldType::kInt, 4), Complex("LINES", Direction::kTable, lineLayout)},
+      {}};
   server_->addFunction(many, [](rfc::CallContext& ctx) {
     rfc::TableRef lines = ctx.table("LINES");
     const int64_t n = ctx.importing("I_COUNT").toInt();
@@ -151,8 +156,10 @@ LoopbackServer::LoopbackServer(rfc::SystemAttributes attributes,
     }
   });
 
-  rfc::FunctionInterface whoami{"Z_WHOAMI", {Scalar("E_USER", Direction::kExport, FieldType::kChar, 12),
-                                             Scalar("E_CLIENT", Direction::kExport, FieldType::kChar, 3)}, {}};
+  rfc::FunctionInterface whoami{"Z_WHOAMI",
+                                {Scalar("E_USER", Direction::kExport, FieldType::kChar, 12),
+                                 Scalar("E_CLIENT", Direction::kExport, FieldType::kChar, 3)},
+                                {}};
   server_->addFunction(whoami, [](rfc::CallContext& ctx) {
     ctx.exporting("E_USER").setText(ctx.session().user);
     ctx.exporting("E_CLIENT").setText(ctx.session().client);
@@ -188,7 +195,7 @@ std::string LastErrorMessage() {
 
 RFC_TYPEHANDLE EchoStructType() {
   const RFC_TYPE_ELEMENT elements[] = {
-      {"NAME", RFCTYPE_CHAR, 10, 0}, {"QTY", RFCTYPE_INT, 4, 0},   {"PRICE", RFCTYPE_BCD, 6, 2},
+      {"NAME", RFCTYPE_CHAR, 10, 0}, {"QTY", RFCTYPE_INT, 4, 0},    {"PRICE", RFCTYPE_BCD, 6, 2},
       {"DAY", RFCTYPE_DATE, 8, 0},   {"RATE", RFCTYPE_FLOAT, 8, 0},
   };
   RFC_TYPEHANDLE h = 0;

@@ -51,8 +51,7 @@ class FileReplacement {
 
   // Starts replacing path. Refused when path names a link or anything but a regular file, or when
   // no temporary file can be created beside it; the reason goes to *why.
-  [[nodiscard]] bool Begin(const std::string& path, std::string* why,
-                           unsigned createMode = kOwnerFileMode);
+  [[nodiscard]] bool Begin(const std::string& path, std::string* why, unsigned createMode = kOwnerFileMode);
   // The temporary file to write to; null before Begin and after Commit or Discard.
   std::FILE* stream() const { return stream_; }
   // Flushes, closes and renames over the target. On failure the temporary file is removed, the
@@ -68,8 +67,8 @@ class FileReplacement {
 };
 
 // Replaces path's contents with contents in one step, as FileReplacement does.
-[[nodiscard]] bool ReplaceFileContents(const std::string& path, std::string_view contents,
-                                       std::string* why, unsigned createMode = kOwnerFileMode);
+[[nodiscard]] bool ReplaceFileContents(const std::string& path, std::string_view contents, std::string* why,
+                                       unsigned createMode = kOwnerFileMode);
 
 }  // namespace vxfiles
 

@@ -96,8 +96,8 @@ private:
     struct Utf8Tag {};
     I18NString(std::string utf8, Utf8Tag) noexcept;
 
-    std::string m_text;                 // always valid UTF-8
-    mutable std::string m_converted;    // storage of c_str(converter)
+    std::string m_text;               // always valid UTF-8
+    mutable std::string m_converted;  // storage of c_str(converter)
 };
 
 bool operator==(const I18NString& a, const I18NString& b);

@@ -73,8 +73,8 @@ public:
 protected:
     WQFIDOM_Node(std::shared_ptr<void> owner, void* node);
 
-    std::shared_ptr<void> m_owner;   // the document the node belongs to
-    void* m_pNode;                   // the parser's own node
+    std::shared_ptr<void> m_owner;  // the document the node belongs to
+    void* m_pNode;                  // the parser's own node
     friend class WQFIDOM_NodeList;
     friend class WQFIDOM_Element;
     friend class WQFIDOM_Document;
@@ -93,7 +93,7 @@ public:
 private:
     friend class WQFIDOM_Node;
     std::shared_ptr<void> m_owner;
-    std::shared_ptr<const void> m_items;   // the node pointers
+    std::shared_ptr<const void> m_items;  // the node pointers
     unsigned long m_nLength;
 };
 

@@ -12,14 +12,14 @@
 // One parameter of a catalogue message: a text or an int.
 class WQFMessageParm {
 public:
-    WQFMessageParm(const char* text);               // default conversion; null: ""
+    WQFMessageParm(const char* text);  // default conversion; null: ""
     WQFMessageParm(const I18NString& text);
     WQFMessageParm(int value);
     WQFMessageParm(unsigned int value);
     WQFMessageParm(long value);
 
     bool isInt() const { return m_bInt; }
-    long getInt() const { return m_nValue; }        // 0 for a text
+    long getInt() const { return m_nValue; }                // 0 for a text
     const I18NString& getString() const { return m_text; }  // "" for an int
     // The text, or the int in decimal.
     I18NString toString() const;
@@ -73,7 +73,7 @@ private:
 // A plain text message.
 class WQFMessageString : public WQFMessageBase {
 public:
-    WQFMessageString(const char* text);             // default conversion; null: ""
+    WQFMessageString(const char* text);  // default conversion; null: ""
     WQFMessageString(const I18NString& text);
     WQFMessageBase* clone() const override;
     I18NString render() const override { return m_text; }
@@ -114,7 +114,7 @@ private:
 // again replaces its text.
 struct WQFMessageCatalogEntry {
     uint32_t id;
-    const char* text;   // UTF-8
+    const char* text;  // UTF-8
 };
 
 class WQFMessageCatalog {

@@ -41,7 +41,9 @@ public:
     WQFSmartPointer& operator=(const WQFSmartPointer& other) { return assign(other.m_p); }
     WQFSmartPointer& operator=(T* p) { return assign(p); }
     template <class U, class = typename std::enable_if<std::is_convertible<U*, T*>::value>::type>
-    WQFSmartPointer& operator=(const WQFSmartPointer<U>& other) { return assign(other.get()); }
+    WQFSmartPointer& operator=(const WQFSmartPointer<U>& other) {
+        return assign(other.get());
+    }
 
     // Drops the reference held, leaving the pointer empty.
     void reset() { assign(nullptr); }

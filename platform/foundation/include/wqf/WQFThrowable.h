@@ -54,8 +54,7 @@ public:
     // Selects the parts: the name, the message, the back trace (one entry
     // per line as "at <function> (<file>:<line>) [<macro>]", most recent
     // first), joined by lineSeparator (null: "\n").
-    virtual I18NString toString(bool withName, bool withMessage, bool withBackTrace,
-                                const char* lineSeparator) const;
+    virtual I18NString toString(bool withName, bool withMessage, bool withBackTrace, const char* lineSeparator) const;
 
     // Appends an entry; function may be null.
     void addBackTrace(const WQFFileLocation& location, const char* function, const char* macro);
@@ -77,8 +76,8 @@ public:
     WQFException& operator<<(const WQFMessageBase& message);
 
     WQFThrowable* clone() const override;
-    I18NString getMessage() const override;          // messages joined by "; "
-    const char* getThrowableName() const override;   // "WQFException"
+    I18NString getMessage() const override;         // messages joined by "; "
+    const char* getThrowableName() const override;  // "WQFException"
 
     int getCode() const { return m_nCode; }
 
@@ -90,14 +89,14 @@ private:
 // is meant to handle. Each holds a code and a text (its one message).
 class WQFError : public WQFThrowable, public WQFMessageSet {
 public:
-    WQFError(int code, const char* text);            // null text: ""
+    WQFError(int code, const char* text);  // null text: ""
     WQFError(const WQFError& other);
     WQFError& operator=(const WQFError& other);
     ~WQFError() override;
 
     WQFThrowable* clone() const override;
-    I18NString getMessage() const override;           // the text
-    const char* getThrowableName() const override;    // "WQFError"
+    I18NString getMessage() const override;         // the text
+    const char* getThrowableName() const override;  // "WQFError"
 
     int getCode() const { return m_nCode; }
     const char* getText() const { return m_text.c_str(); }
@@ -111,14 +110,14 @@ class WQFAssertError : public WQFError {
 public:
     WQFAssertError(int code, const char* text);
     WQFThrowable* clone() const override;
-    const char* getThrowableName() const override;    // "WQFAssertError"
+    const char* getThrowableName() const override;  // "WQFAssertError"
 };
 
 class WQFOutOfMemoryError : public WQFError {
 public:
     WQFOutOfMemoryError(int code = 0, const char* text = nullptr);
     WQFThrowable* clone() const override;
-    const char* getThrowableName() const override;    // "WQFOutOfMemoryError"
+    const char* getThrowableName() const override;  // "WQFOutOfMemoryError"
 };
 
 // A standard exception turned into ours; the text is its what().
@@ -126,7 +125,7 @@ class WQFStdExceptionError : public WQFError {
 public:
     explicit WQFStdExceptionError(const std::exception& e);
     WQFThrowable* clone() const override;
-    const char* getThrowableName() const override;    // "WQFStdExceptionError"
+    const char* getThrowableName() const override;  // "WQFStdExceptionError"
 };
 
 // The qualified name ("CBapiTrace::WriteLog") of the function whose compiler signature text is
@@ -148,20 +147,20 @@ std::string wqfQualifiedFunctionName(const char* signature, const char* plain);
 
 // Adds the back-trace entry and throws a copy of t (by its static type).
 template <class T>
-[[noreturn]] void wqfThrow(T t, const WQFFileLocation& location, const char* function, const char* macro = "WQF_THROW") {
+[[noreturn]] void wqfThrow(T t, const WQFFileLocation& location, const char* function,
+                           const char* macro = "WQF_THROW") {
     t.addBackTrace(location, function, macro);
     throw t;
 }
 
 // Raises WQFAssertError with the text "WQF_ASSERT(<cond>);" and a back-trace
 // entry (this file and line, the function, "WQF_THROW") when cond is false.
-#define WQF_ASSERT(cond)                                                                   \
-    do {                                                                                   \
-        if (!(cond)) {                                                                     \
-            ::wqfThrow(::WQFAssertError(0, "WQF_ASSERT(" #cond ");"),                      \
-                       ::WQFFileLocation(__FILE__, __LINE__), WQF_CURRENT_FUNCTION,        \
-                       "WQF_THROW");                                                       \
-        }                                                                                  \
+#define WQF_ASSERT(cond)                                                                                     \
+    do {                                                                                                     \
+        if (!(cond)) {                                                                                       \
+            ::wqfThrow(::WQFAssertError(0, "WQF_ASSERT(" #cond ");"), ::WQFFileLocation(__FILE__, __LINE__), \
+                       WQF_CURRENT_FUNCTION, "WQF_THROW");                                                   \
+        }                                                                                                    \
     } while (0)
 
 // Throws t with a "WQF_THROW" entry for this place.
@@ -171,20 +170,18 @@ template <class T>
 // and other standard exceptions into WQFStdExceptionError, both with a
 // "WQF_THROW" entry; a WQFThrowable passing through gets a "WQF_RETHROW"
 // entry and goes on as it is.
-#define WQF_ALLOC_GUARD(expr)                                                              \
-    do {                                                                                   \
-        try {                                                                              \
-            expr;                                                                          \
-        } catch (WQFThrowable& wqfPassing_) {                                              \
-            wqfPassing_.addBackTrace(::WQFFileLocation(__FILE__, __LINE__),                \
-                                     WQF_CURRENT_FUNCTION,                                 \
-                                     "WQF_RETHROW");                                       \
-            throw;                                                                         \
-        } catch (const std::bad_alloc&) {                                                  \
-            WQF_THROW(::WQFOutOfMemoryError(0, nullptr));                                  \
-        } catch (const std::exception& wqfStd_) {                                          \
-            WQF_THROW(::WQFStdExceptionError(wqfStd_));                                    \
-        }                                                                                  \
+#define WQF_ALLOC_GUARD(expr)                                                                                     \
+    do {                                                                                                          \
+        try {                                                                                                     \
+            expr;                                                                                                 \
+        } catch (WQFThrowable & wqfPassing_) {                                                                    \
+            wqfPassing_.addBackTrace(::WQFFileLocation(__FILE__, __LINE__), WQF_CURRENT_FUNCTION, "WQF_RETHROW"); \
+            throw;                                                                                                \
+        } catch (const std::bad_alloc&) {                                                                         \
+            WQF_THROW(::WQFOutOfMemoryError(0, nullptr));                                                         \
+        } catch (const std::exception& wqfStd_) {                                                                 \
+            WQF_THROW(::WQFStdExceptionError(wqfStd_));                                                           \
+        }                                                                                                         \
     } while (0)
 
 #endif  // WQF_WQFTHROWABLE_H

@@ -111,7 +111,7 @@ class RFC_SERVER_API FieldRef {
   // Text form: CHAR and NUM without trailing blanks, DATE and TIME as stored, BCD as a decimal
   // number ("-12.50"), the integers in decimal, FLOAT shortest round-trip, BYTE the raw bytes.
   std::string text() const;
-  int64_t toInt() const;   // numbers and numeric text; 0 when the text holds no number
+  int64_t toInt() const;  // numbers and numeric text; 0 when the text holds no number
   double toDouble() const;
   std::string_view raw() const { return std::string_view(data_, field_->length); }
 

@@ -50,11 +50,11 @@ typedef struct vx_itab* ITAB_H;  /* internal table; NULL is no table */
 typedef enum {
   RFC_OK = 0,
   RFC_FAILURE = 1,
-  RFC_EXCEPTION = 2,        /* the function module raised an ABAP exception */
-  RFC_SYS_EXCEPTION = 3,    /* the partner reported a system failure */
-  RFC_CALL = 4,             /* the partner sent a call back instead of a reply */
-  RFC_CLOSED = 6,           /* the connection is gone */
-  RFC_RETRY = 7,            /* the reply has not begun to arrive yet */
+  RFC_EXCEPTION = 2,     /* the function module raised an ABAP exception */
+  RFC_SYS_EXCEPTION = 3, /* the partner reported a system failure */
+  RFC_CALL = 4,          /* the partner sent a call back instead of a reply */
+  RFC_CLOSED = 6,        /* the connection is gone */
+  RFC_RETRY = 7,         /* the reply has not begun to arrive yet */
   RFC_NOT_INITIALIZED = 16,
   RFC_INVALID_HANDLE = 18,
   RFC_INVALID_PARAMETER = 19,
@@ -64,17 +64,17 @@ typedef enum {
 /* Field and parameter type codes (the ABAP field types). Installed structures have handles
  * of their own, always above RFCTYPE_LAST_CODE. */
 enum {
-  RFCTYPE_CHAR = 0,   /* blank-padded characters */
-  RFCTYPE_DATE = 1,   /* 8 characters YYYYMMDD */
-  RFCTYPE_BCD = 2,    /* packed decimal */
-  RFCTYPE_TIME = 3,   /* 6 characters HHMMSS */
-  RFCTYPE_BYTE = 4,   /* raw bytes */
-  RFCTYPE_ITAB = 5,   /* internal table; no value of its own */
-  RFCTYPE_NUM = 6,    /* numeric text, right-aligned digits */
-  RFCTYPE_FLOAT = 7,  /* 8-byte IEEE double, machine byte order */
-  RFCTYPE_INT = 8,    /* 4-byte signed integer, machine byte order */
-  RFCTYPE_INT2 = 9,   /* 2-byte signed integer, machine byte order */
-  RFCTYPE_INT1 = 10,  /* 1-byte unsigned integer */
+  RFCTYPE_CHAR = 0,    /* blank-padded characters */
+  RFCTYPE_DATE = 1,    /* 8 characters YYYYMMDD */
+  RFCTYPE_BCD = 2,     /* packed decimal */
+  RFCTYPE_TIME = 3,    /* 6 characters HHMMSS */
+  RFCTYPE_BYTE = 4,    /* raw bytes */
+  RFCTYPE_ITAB = 5,    /* internal table; no value of its own */
+  RFCTYPE_NUM = 6,     /* numeric text, right-aligned digits */
+  RFCTYPE_FLOAT = 7,   /* 8-byte IEEE double, machine byte order */
+  RFCTYPE_INT = 8,     /* 4-byte signed integer, machine byte order */
+  RFCTYPE_INT2 = 9,    /* 2-byte signed integer, machine byte order */
+  RFCTYPE_INT1 = 10,   /* 1-byte unsigned integer */
   RFCTYPE_STRING = 29, /* variable-length string allocated with RfcAllocString */
   RFCTYPE_LAST_CODE = 255
 };
@@ -307,9 +307,8 @@ RFC_API RFC_RC RfcGetAttributes(RFC_HANDLE handle, RFC_ATTRIBUTES* attributes);
  *   conversion        "1" when character data is converted, else "0"
  *   own_bytes_per_char, partner_bytes_per_char: 1, or 2 for a Unicode side.
  * Every output must be non-NULL. RFC_OK or a failure code. */
-RFC_API RFC_RC RfcGetCodePagesInfo(RFC_HANDLE handle, char* partner_codepage, char* own_codepage,
-                                   char* wire_codepage, char* conversion, int* own_bytes_per_char,
-                                   int* partner_bytes_per_char);
+RFC_API RFC_RC RfcGetCodePagesInfo(RFC_HANDLE handle, char* partner_codepage, char* own_codepage, char* wire_codepage,
+                                   char* conversion, int* own_bytes_per_char, int* partner_bytes_per_char);
 
 /* Sets this side's SAP code page (4 digits, one the runtime can convert); character fields
  * of later calls are converted between it and the partner's. RFC_OK or a failure code. */
@@ -322,8 +321,7 @@ RFC_API RFC_RC RfcSetCodePage(RFC_HANDLE handle, const char* codepage);
 /* Sends a call of function with its exporting parameters and tables (either list may be
  * NULL). The records and the values they point to are read before RfcCall returns; the
  * tables list and its tables must stay valid until RfcReceive. RFC_OK or a failure code. */
-RFC_API RFC_RC RfcCall(RFC_HANDLE handle, const char* function, const RFC_PARAMETER* exporting,
-                       RFC_TABLE* tables);
+RFC_API RFC_RC RfcCall(RFC_HANDLE handle, const char* function, const RFC_PARAMETER* exporting, RFC_TABLE* tables);
 
 /* Polls for the reply of the running call: RFC_OK once the reply has begun to arrive,
  * RFC_RETRY after waiting about a millisecond without it, RFC_FAILURE (or RFC_CLOSED,
@@ -347,13 +345,11 @@ RFC_API RFC_RC RfcWakeListen(RFC_HANDLE handle);
  *                      call on this connection;
  *   RFC_SYS_EXCEPTION  the partner reported a system failure (error record filled);
  *   RFC_CLOSED, RFC_FAILURE, RFC_INVALID_HANDLE, RFC_CANCELED. */
-RFC_API RFC_RC RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables,
-                          const char** exception);
+RFC_API RFC_RC RfcReceive(RFC_HANDLE handle, RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception);
 
 /* RfcCall followed by RfcReceive. */
-RFC_API RFC_RC RfcCallReceive(RFC_HANDLE handle, const char* function,
-                              const RFC_PARAMETER* exporting, RFC_PARAMETER* importing,
-                              RFC_TABLE* tables, const char** exception);
+RFC_API RFC_RC RfcCallReceive(RFC_HANDLE handle, const char* function, const RFC_PARAMETER* exporting,
+                              RFC_PARAMETER* importing, RFC_TABLE* tables, const char** exception);
 
 /* Cancels the running call. RFC_CANCEL_SOFT asks the partner to abort the function, discards
  * its reply and answers RFC_CANCELED; the connection stays usable. RFC_CANCEL_HARD closes
@@ -371,8 +367,8 @@ RFC_API RFC_RC RfcCancel(RFC_HANDLE handle, RFC_CANCEL_TYPE type);
  * with the same fields again yields the same handle; the same name with other fields yields
  * a new one. Installed types live until the process ends. Thread-safe.
  * RFC_OK with *handle set, or RFC_INVALID_PARAMETER (error record names the field). */
-RFC_API RFC_RC RfcInstallStructure(const char* name, const RFC_TYPE_ELEMENT* elements,
-                                   unsigned entries, RFC_TYPEHANDLE* handle);
+RFC_API RFC_RC RfcInstallStructure(const char* name, const RFC_TYPE_ELEMENT* elements, unsigned entries,
+                                   RFC_TYPEHANDLE* handle);
 
 /* ---------------------------------------------------------------------------------------- */
 /* Strings                                                                                   */

@@ -63,7 +63,7 @@ struct Parameter {
   uint32_t decimals = 0;
   std::shared_ptr<const Layout> layout;  // structures and tables
   bool optional = false;
-  std::string defaultValue;              // text form; the initial value when empty
+  std::string defaultValue;  // text form; the initial value when empty
   std::string description;
 };
 
@@ -111,9 +111,9 @@ struct Session {
   std::string client;
   std::string user;
   std::string language;
-  std::string peer;        // "address:port" of the caller
-  std::string codePage;    // the caller's code page
-  uint64_t id = 0;         // unique within the server's life
+  std::string peer;      // "address:port" of the caller
+  std::string codePage;  // the caller's code page
+  uint64_t id = 0;       // unique within the server's life
 };
 
 // The view a handler has of one call.
@@ -126,11 +126,11 @@ class RFC_SERVER_API CallContext {
   // Importing scalar or structure parameters, in the interface's layout. A parameter the caller
   // did not send holds its default or initial value; supplied() tells which.
   bool supplied(std::string_view name) const;
-  FieldRef importing(std::string_view name) const;        // scalar; throws std::out_of_range
+  FieldRef importing(std::string_view name) const;  // scalar; throws std::out_of_range
   RecordRef importingStructure(std::string_view name) const;
   std::string importingString(std::string_view name) const;  // STRING parameter
 
-  FieldRef exporting(std::string_view name);               // scalar, starts at its initial value
+  FieldRef exporting(std::string_view name);  // scalar, starts at its initial value
   RecordRef exportingStructure(std::string_view name);
   void setExportingString(std::string_view name, std::string value);
 
@@ -152,7 +152,7 @@ struct LogonRequest {
   std::string client;
   std::string user;
   std::string password;
-  std::string ticket;     // MYSAPSSO2; then user and password are empty
+  std::string ticket;  // MYSAPSSO2; then user and password are empty
   std::string language;
   std::string peer;
   bool wantsTicket = false;  // GETSSO2=1
