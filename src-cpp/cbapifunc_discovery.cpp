@@ -134,39 +134,18 @@ BAPI_TYPE ScalarType(char exid)
     }
 }
 
+// The field column: the scalar letters, but a string field of a record is taken as characters and
+// 'L' names a nested structure.
 int FieldType(char exid)
 {
     switch (exid) {
-    case 'D':
-    case 'd':
-        return BTYPE_DATE;
-    case 'F':
-    case 'f':
-        return BTYPE_FLOAT;
-    case 'I':
-    case 'i':
-        return BTYPE_INT;
-    case 'N':
-    case 'n':
-        return BTYPE_NUM;
-    case 'P':
-    case 'p':
-        return BTYPE_BCD;
-    case 'T':
-    case 't':
-        return BTYPE_TIME;
-    case 'X':
-    case 'x':
-        return BTYPE_BYTE;
-    case 's':
-        return BTYPE_INT2;
-    case 'b':
-        return BTYPE_INT1;
     case 'L':
     case 'l':
         return 17;  // a nested structure
-    default:
+    case 'g':
         return BTYPE_CHAR;
+    default:
+        return ScalarType(exid);
     }
 }
 

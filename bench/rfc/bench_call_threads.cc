@@ -12,6 +12,7 @@
 #include "rfc/rfc.h"
 #include "rfc/server.h"
 #include "socket.h"
+#include "support/partner.h"
 
 namespace {
 
@@ -88,21 +89,12 @@ int main(int argc, char** argv) {
                  "raw 64-byte TCP echo with as many threads and connections.\n");
     return help ? 0 : 2;
   }
-  rfc::ServerOptions o;
-  o.onLogon = [](const rfc::LogonRequest&) { return rfc::LogonDecision::Accept(); };
+  rfc::ServerOptions o = vxbench::AcceptEveryLogon();
   rfc::Server server(o);
-  rfc::Parameter in;
-  in.name = "I_VALUE";
-  in.type = rfc::FieldType::kInt;
-  in.length = 4;
-  rfc::Parameter out = in;
-  out.name = "E_VALUE";
-  out.direction = rfc::Direction::kExport;
-  server.addFunction({"Z_NOP", {in, out}, {}},
-                     [](rfc::CallContext& ctx) { ctx.exporting("E_VALUE").setInt(ctx.importing("I_VALUE").toInt()); });
+  vxbench::AddNopFunction(server);
   server.start();
   RawEchoServer raw;
-  const std::string cs = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(server.port()) + " USER=BENCH PASSWD=x LCHECK=1";
+  const std::string cs = vxbench::LoopbackConnectString(server.port());
 
   int status = 0;
   for (const int n : {1, 4, 16}) {

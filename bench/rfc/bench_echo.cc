@@ -19,6 +19,7 @@
 
 #ifdef VXBENCH_WITH_GRPC
 #include "grpc/grpc_peer.h"
+#include "support/partner.h"
 #endif
 
 namespace {
@@ -126,8 +127,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  rfc::ServerOptions o;
-  o.onLogon = [](const rfc::LogonRequest&) { return rfc::LogonDecision::Accept(); };
+  rfc::ServerOptions o = vxbench::AcceptEveryLogon();
   rfc::Server server(o);
   rfc::Parameter in;
   in.name = "I_DATA";
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
                      [](rfc::CallContext& ctx) { ctx.setExportingString("E_DATA", ctx.importingString("I_DATA")); });
   vxbench::AddBulkFunction(server, static_cast<size_t>(rows));
   server.start();
-  const std::string cs = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(server.port()) + " USER=BENCH PASSWD=x LCHECK=1";
+  const std::string cs = vxbench::LoopbackConnectString(server.port());
   RFC_ERROR_INFO_EX e{};
   const RFC_HANDLE h = RfcOpenEx(cs.c_str(), &e);
   if (h == 0) {

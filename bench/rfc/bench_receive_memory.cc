@@ -15,6 +15,7 @@
 #include "../figure.h"
 #include "rfc/rfc.h"
 #include "rfc/server.h"
+#include "support/partner.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ double PeakResidentBytes() {
 }
 
 [[noreturn]] void Partner(int portPipe) {
-  rfc::ServerOptions o;
-  o.onLogon = [](const rfc::LogonRequest&) { return rfc::LogonDecision::Accept(); };
+  rfc::ServerOptions o = vxbench::AcceptEveryLogon();
   rfc::Server server(o);
   rfc::Parameter out;
   out.name = "E_DATA";
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
-  const std::string cs = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(port) + " USER=BENCH PASSWD=x LCHECK=1";
+  const std::string cs = vxbench::LoopbackConnectString(port);
   RFC_ERROR_INFO_EX e{};
   const RFC_HANDLE h = RfcOpenEx(cs.c_str(), &e);
   if (h == 0) {

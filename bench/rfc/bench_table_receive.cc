@@ -18,6 +18,7 @@
 #include "rfc/server.h"
 #include "socket.h"
 #include "support/bulk_table.h"
+#include "support/partner.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ constexpr uint32_t kRowLength = vxbench::kBulkRowLength;
 
 // The child: the RFC server and a raw sender; writes both ports to the pipe, then serves.
 [[noreturn]] void Child(int fd, size_t rows) {
-  rfc::ServerOptions o;
-  o.onLogon = [](const rfc::LogonRequest&) { return rfc::LogonDecision::Accept(); };
+  rfc::ServerOptions o = vxbench::AcceptEveryLogon();
   rfc::Server server(o);
   vxbench::AddBulkFunction(server, rows);
   server.start();
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   const double rawRate = received / Seconds(Clock::now() - r0) / 1e6;
   raw.close();
 
-  const std::string cs = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(ports[0]) + " USER=BENCH PASSWD=x LCHECK=1";
+  const std::string cs = vxbench::LoopbackConnectString(ports[0]);
   RFC_ERROR_INFO_EX e{};
   const RFC_HANDLE h = RfcOpenEx(cs.c_str(), &e);
   if (h == 0) {

@@ -17,6 +17,8 @@
 #include "../figure.h"
 #include "rfc/rfc.h"
 #include "rfc/server.h"
+#include "support/bulk_table.h"
+#include "support/partner.h"
 
 namespace {
 
@@ -24,34 +26,12 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kRowLength = 1000;
 
 [[noreturn]] void Child(int fd, const std::string& ca, size_t rows) {
-  rfc::ServerOptions o;
-  o.onLogon = [](const rfc::LogonRequest&) { return rfc::LogonDecision::Accept(); };
+  rfc::ServerOptions o = vxbench::AcceptEveryLogon();
   o.tls.certificateFile = ca + "/server.crt";
   o.tls.keyFile = ca + "/server.key";
   rfc::Server server(o);
-  rfc::Parameter in;
-  in.name = "I_VALUE";
-  in.type = rfc::FieldType::kInt;
-  in.length = 4;
-  rfc::Parameter out = in;
-  out.name = "E_VALUE";
-  out.direction = rfc::Direction::kExport;
-  server.addFunction({"Z_NOP", {in, out}, {}},
-                     [](rfc::CallContext& ctx) { ctx.exporting("E_VALUE").setInt(ctx.importing("I_VALUE").toInt()); });
-  auto layout = std::make_shared<rfc::Layout>(rfc::Layout::Natural(
-      "LINE1000", {{"NO", rfc::FieldType::kInt, 0, 4, 0}, {"LINE", rfc::FieldType::kChar, 0, kRowLength - 4, 0}}));
-  rfc::Parameter table;
-  table.name = "LINES";
-  table.direction = rfc::Direction::kTable;
-  table.layout = layout;
-  server.addFunction({"Z_BULK", {table}, {}}, [rows](rfc::CallContext& ctx) {
-    rfc::TableRef t = ctx.table("LINES");
-    for (size_t i = 0; i < rows; ++i) {
-      rfc::RecordRef r = t.append();
-      std::memcpy(r.data(), &i, sizeof(int32_t));
-      std::memset(r.data() + 4, 'a' + static_cast<int>(i % 26), kRowLength - 4);
-    }
-  });
+  vxbench::AddNopFunction(server);
+  vxbench::AddBulkFunction(server, rows);
   try {
     server.start();
   } catch (const std::exception& e) {
@@ -146,7 +126,7 @@ int main(int argc, char** argv) {
   if (read(pipefd[0], &port, sizeof port) != sizeof port) status = 1;
   double clearUs = -1, tlsUs = -1, clearRate = -1, tlsRate = -1;
   if (status == 0) {
-    const std::string base = "GWHOST=127.0.0.1 GWSERV=" + std::to_string(port) + " USER=BENCH PASSWD=x LCHECK=1";
+    const std::string base = vxbench::LoopbackConnectString(port);
     const RFC_HANDLE clear = Open(base);
     const RFC_HANDLE secure = Open(base + " SNC_MODE=1 SNC_PARTNERNAME=p:CN=localhost SNC_TRUST=" + ca + "/ca.crt");
     if (clear != 0 && secure != 0) {
