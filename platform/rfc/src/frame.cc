@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "byte_copy.h"
 #include "wire_coding.h"
 
 namespace rfc::wire {
@@ -188,14 +189,14 @@ DecodeStatus MessageAssembler::add(const FrameHeader& header, std::string_view p
   }
   type_ = header.type;
   if ((header.flags & kFlagContinued) != 0) {
-    body_.append(piece.data(), piece.size());
+    AppendBytes(&body_, piece);
     open_ = true;
     return DecodeStatus::kNeedMore;
   }
   if (open_) {
-    body_.append(piece.data(), piece.size());
+    AppendBytes(&body_, piece);
   } else {
-    body_.assign(piece.data(), piece.size());
+    AssignBytes(&body_, piece);
   }
   open_ = false;
   return DecodeStatus::kOk;

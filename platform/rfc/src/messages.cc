@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include "byte_copy.h"
 #include "values.h"
 #include "wire_coding.h"
 
@@ -38,12 +39,15 @@ void PutValues(std::string* out, const std::vector<WireValue>& values) {
         out->push_back(static_cast<char>(v.field.type));
         PutVarint32(out, v.field.length);
         PutVarint32(out, v.field.decimals);
-        out->append(v.data);
+        AppendBytes(out, v.data);
         break;
-      case ValueKind::kString: PutLengthPrefixed(out, v.bytes()); break;
+      case ValueKind::kString:
+        PutVarint32(out, static_cast<uint32_t>(v.bytes().size()));
+        AppendBytes(out, v.bytes());
+        break;
       case ValueKind::kStructure:
         PutLayout(out, *v.layout);
-        out->append(v.data);
+        AppendBytes(out, v.data);
         break;
     }
   }
@@ -91,7 +95,7 @@ bool GetValues(Reader* in, std::vector<WireValue>* values, uint32_t* fields, boo
           *error = "parameter " + v.name + " with too many decimals";
           return false;
         }
-        v.data = std::string(in->raw(v.field.length));
+        v.data = CopyOf(in->raw(v.field.length));
         break;
       }
       case static_cast<uint8_t>(ValueKind::kString):
@@ -100,7 +104,7 @@ bool GetValues(Reader* in, std::vector<WireValue>* values, uint32_t* fields, boo
         if (borrow) {
           v.borrow(in->bytes(kMaxMessageSize));
         } else {
-          v.data = std::string(in->bytes(kMaxMessageSize));
+          v.data = CopyOf(in->bytes(kMaxMessageSize));
         }
         break;
       case static_cast<uint8_t>(ValueKind::kStructure): {
@@ -113,7 +117,7 @@ bool GetValues(Reader* in, std::vector<WireValue>* values, uint32_t* fields, boo
         if (!CountFields(*layout, fields, error)) return false;
         v.layout = layout;
         v.field.length = layout->length();
-        v.data = std::string(in->raw(layout->length()));
+        v.data = CopyOf(in->raw(layout->length()));
         break;
       }
       default: *error = "parameter " + v.name + " of unknown kind " + std::to_string(kind); return false;

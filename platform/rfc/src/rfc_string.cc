@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "byte_copy.h"
 #include "error_record.h"
 #include "rfc/rfc.h"
 
@@ -28,7 +29,7 @@ unsigned char* AllocStringCopy(const char* bytes, size_t size) {
   static_cast<StringHeader*>(block)->allocate = allocate;
   auto* text = static_cast<unsigned char*>(block) + sizeof(StringHeader);
   // Written at once: nothing to clear but the terminator.
-  if (size > 0) std::memcpy(text, bytes, size);
+  rfc::wire::CopyBytes(text, bytes, size);
   text[size] = '\0';
   return text;
 }

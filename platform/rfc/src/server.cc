@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "byte_copy.h"
 #include "connection_limits.h"
 #include "error_record.h"
 #include "frame.h"
@@ -123,7 +124,7 @@ std::string CallContext::importingString(std::string_view name) const {
   ParamSlot* s = impl_->find(impl_->imports, name, "importing");
   if (s->param->type != FieldType::kString || s->param->layout)
     return s->param->layout ? s->buffer : FieldRef(s->field, s->buffer.data()).text();
-  return s->text;
+  return wire::CopyOf(s->text);
 }
 
 FieldRef CallContext::exporting(std::string_view name) {
@@ -239,7 +240,7 @@ bool TakeValue(const wire::WireValue& v, ParamSlot* slot, const wire::CodePageCo
       if (cp && cp->active())
         slot->text = cp->convert(v.bytes());
       else
-        slot->text.assign(v.bytes());
+        wire::AssignBytes(&slot->text, v.bytes());
     } else if (v.kind == wire::ValueKind::kScalar) {
       const bool chars = cp && cp->active() && v.field.type == FieldType::kChar;
       slot->text = chars ? cp->convertText(v.data.data(), v.data.size())
