@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace rfc::net {
 
@@ -346,10 +347,22 @@ ReadStatus CheckLimits(const wire::FrameHeader& header, const FrameLimits& limit
 }
 }  // namespace
 
+ReceiveBuffer::ReceiveBuffer(size_t size)
+    : bytes_(static_cast<char*>(::operator new(size, std::align_val_t{kAlignment}))), size_(size) {}
+
+ReceiveBuffer::~ReceiveBuffer() { ::operator delete(bytes_, std::align_val_t{kAlignment}); }
+
+void ReceiveBuffer::resize(size_t size) {
+  if (size == size_) return;
+  ReceiveBuffer other(size);
+  std::memcpy(other.bytes_, bytes_, std::min(size, size_));
+  swap(other);
+}
+
 void FrameReader::shrink() {
   const size_t have = end_ - begin_;
   if (buffer_.size() <= kInitialBuffer || have > kInitialBuffer / 2) return;
-  std::string smaller(kInitialBuffer, '\0');
+  ReceiveBuffer smaller(kInitialBuffer);
   std::memcpy(smaller.data(), buffer_.data() + begin_, have);
   buffer_.swap(smaller);
   begin_ = 0;

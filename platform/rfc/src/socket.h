@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "frame.h"
 
@@ -114,6 +115,34 @@ struct FrameLimits {
 };
 constexpr FrameLimits kBeforeLogon{16u << 10, false, false};
 
+// The bytes a reader receives into, starting on a cache line. A new send's data starts at the
+// beginning of a page in the kernel, and on some processors the copy into the reader runs many
+// times slower when its destination lies 1 to 31 bytes past that within a page (see
+// byte_copy.h), which is where a heap block of this size starts. The bytes are not cleared.
+class ReceiveBuffer {
+ public:
+  explicit ReceiveBuffer(size_t size);
+  ~ReceiveBuffer();
+  ReceiveBuffer(const ReceiveBuffer&) = delete;
+  ReceiveBuffer& operator=(const ReceiveBuffer&) = delete;
+
+  char* data() { return bytes_; }
+  const char* data() const { return bytes_; }
+  size_t size() const { return size_; }
+  // Keeps the first min(size, size()) bytes.
+  void resize(size_t size);
+  void swap(ReceiveBuffer& o) noexcept {
+    std::swap(bytes_, o.bytes_);
+    std::swap(size_, o.size_);
+  }
+
+  static constexpr size_t kAlignment = 64;
+
+ private:
+  char* bytes_ = nullptr;
+  size_t size_ = 0;
+};
+
 // Reads frames from a socket through one buffer; a payload stays valid until the next read.
 class FrameReader {
  public:
@@ -138,7 +167,7 @@ class FrameReader {
   FrameLimits limits_;
   // Starts small and doubles only when full of what has arrived, never by what a header
   // announces; up to several frames, so that moving a partial frame to the front stays rare.
-  std::string buffer_ = std::string(kInitialBuffer, '\0');
+  ReceiveBuffer buffer_{kInitialBuffer};
   size_t begin_ = 0;
   size_t end_ = 0;
 };
