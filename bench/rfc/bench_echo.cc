@@ -2,7 +2,7 @@
 // same bytes, and against a gRPC echo (unary, one message per value) where the benchmark was built
 // with it, at 64 B, 4 KiB, 64 KiB, 1 MiB and 16 MiB; then bulk data: a table of 1,000-byte rows
 // received through the runtime against the same bytes streamed by gRPC. All servers run in this
-// process on loopback and are measured in the same run (medians).
+// process on loopback and are measured in the same run (medians), the runtime and raw TCP in turns.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,16 +10,17 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "rfc/rfc.h"
 #include "rfc/server.h"
 #include "socket.h"
 #include "support/bulk_table.h"
+#include "support/partner.h"
 
 #ifdef VXBENCH_WITH_GRPC
 #include "grpc/grpc_peer.h"
-#include "support/partner.h"
 #endif
 
 namespace {
@@ -34,10 +35,13 @@ double Median(std::vector<double> v) {
 
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-// Medians of one round trip: at least 5 rounds, more for small values, about budget in all.
+int Rounds(size_t bytes) { return bytes >= (1u << 20) ? 9 : bytes >= (64u << 10) ? 200 : 2000; }
+
+// Medians of one round trip: at least 5 rounds, more for small values, the first tenth not
+// counted.
 template <class Fn>
 double MedianUs(size_t bytes, Fn roundTrip) {
-  const int rounds = bytes >= (1u << 20) ? 9 : bytes >= (64u << 10) ? 200 : 2000;
+  const int rounds = Rounds(bytes);
   std::vector<double> us;
   for (int i = 0; i < rounds + rounds / 10; ++i) {
     const auto t0 = Clock::now();
@@ -45,6 +49,28 @@ double MedianUs(size_t bytes, Fn roundTrip) {
     if (i >= rounds / 10) us.push_back(Us(Clock::now() - t0));
   }
   return Median(us);
+}
+
+// The same for two round trips taken in turns, each first every other round, so that a change
+// of this shared machine's load meets both alike. Zero for both when either fails.
+template <class A, class B>
+std::pair<double, double> MedianUsInTurns(size_t bytes, A a, B b) {
+  const int rounds = Rounds(bytes);
+  std::vector<double> usA, usB;
+  for (int i = 0; i < rounds + rounds / 10; ++i) {
+    double ta = 0, tb = 0;
+    for (int k = 0; k < 2; ++k) {
+      const bool first = (k == 0) == (i % 2 == 0);
+      const auto t0 = Clock::now();
+      if (!(first ? a() : b())) return {0.0, 0.0};
+      (first ? ta : tb) = Us(Clock::now() - t0);
+    }
+    if (i >= rounds / 10) {
+      usA.push_back(ta);
+      usB.push_back(tb);
+    }
+  }
+  return {Median(usA), Median(usB)};
 }
 
 // Reads exactly n bytes into buf.
@@ -155,9 +181,8 @@ int main(int argc, char** argv) {
   for (const size_t bytes : {size_t{64}, size_t{4} << 10, size_t{64} << 10, size_t{1} << 20, size_t{16} << 20}) {
     const std::string value(bytes, 'v');
     std::string reply;
-    const double rawUs = MedianUs(bytes, [&] { return raw.echo(value, &reply); });
     char* sent = const_cast<char*>(value.c_str());
-    const double rfcUs = MedianUs(bytes, [&] {
+    const auto [rawUs, rfcUs] = MedianUsInTurns(bytes, [&] { return raw.echo(value, &reply); }, [&] {
       char* received = nullptr;
       RFC_PARAMETER exporting[] = {{"I_DATA", 6, RFCTYPE_STRING, 0, &sent}, {nullptr, 0, 0, 0, nullptr}};
       RFC_PARAMETER importing[] = {{"E_DATA", 6, RFCTYPE_STRING, 0, &received}, {nullptr, 0, 0, 0, nullptr}};
