@@ -52,9 +52,12 @@ double MedianUs(size_t bytes, Fn roundTrip) {
 }
 
 // The same for two round trips taken in turns, each first every other round, so that a change
-// of this shared machine's load meets both alike. Zero for both when either fails.
+// of this shared machine's load meets both alike. Zero for both when either fails. A 16 MiB round
+// lasts about as long as the pause after which the server gives back the memory of a large
+// message, so those are not taken in turns: the second would be measured after such a pause.
 template <class A, class B>
 std::pair<double, double> MedianUsInTurns(size_t bytes, A a, B b) {
+  if (bytes >= (16u << 20)) return {MedianUs(bytes, a), MedianUs(bytes, b)};
   const int rounds = Rounds(bytes);
   std::vector<double> usA, usB;
   for (int i = 0; i < rounds + rounds / 10; ++i) {
