@@ -1,5 +1,5 @@
 // Round trip of a call whose handler returns at once, against a raw TCP round trip of 64 bytes,
-// both on loopback and measured in the same run (medians).
+// both on loopback and measured in the same run, in alternating blocks (medians).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,36 +23,34 @@ double MedianUs(std::vector<double>& v) {
   return v[v.size() / 2];
 }
 
-double RawRoundTripUs(int rounds) {
-  std::string error;
-  rfc::net::Listener listener = rfc::net::Listener::Listen("127.0.0.1", 0, &error);
-  std::thread echo([&] {
-    rfc::net::Socket s = listener.accept();
-    char buf[64];
-    for (;;) {
-      size_t got = 0;
-      while (got < sizeof buf) {
-        const long n = s.readSome(buf + got, sizeof buf - got);
-        if (n <= 0) return;
-        got += static_cast<size_t>(n);
-      }
-      if (!s.sendAll(std::string_view(buf, sizeof buf), &error)) return;
-    }
-  });
-  rfc::net::Socket c = rfc::net::Socket::Connect("127.0.0.1", listener.port(), std::chrono::seconds(5), &error);
-  char msg[64] = {};
-  std::vector<double> us;
-  for (int i = 0; i < rounds; ++i) {
-    const auto t0 = Clock::now();
-    c.sendAll(std::string_view(msg, sizeof msg), &error);
-    size_t got = 0;
-    while (got < sizeof msg) got += static_cast<size_t>(c.readSome(msg + got, sizeof msg - got));
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+// A raw TCP echo of 64 bytes on loopback, kept open while the calls are measured.
+class RawEcho {
+ public:
+  RawEcho() {
+    std::string error;
+    listener_ = rfc::net::Listener::Listen("127.0.0.1", 0, &error);
+    echo_ = std::thread([this] {
+      rfc::net::Socket s = listener_.accept();
+      vxbench::ServeRawEcho(s);
+    });
+    client_ = rfc::net::Socket::Connect("127.0.0.1", listener_.port(), std::chrono::seconds(5), &error);
   }
-  c.close();
-  echo.join();
-  return MedianUs(us);
-}
+  ~RawEcho() {
+    client_.close();
+    echo_.join();
+  }
+  // One round trip in microseconds; negative when the echo is gone.
+  double roundTripUs() {
+    const auto t0 = Clock::now();
+    if (!vxbench::RawRoundTrip(client_)) return -1;
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+  }
+
+ private:
+  rfc::net::Listener listener_;
+  std::thread echo_;
+  rfc::net::Socket client_;
+};
 
 }  // namespace
 
@@ -82,31 +80,47 @@ int main(int argc, char** argv) {
   int32_t value = 0, result = 0;
   RFC_PARAMETER exporting[] = {{"I_VALUE", 7, RFCTYPE_INT, 4, &value}, {nullptr, 0, 0, 0, nullptr}};
   RFC_PARAMETER importing[] = {{"E_VALUE", 7, RFCTYPE_INT, 4, &result}, {nullptr, 0, 0, 0, nullptr}};
-  std::vector<double> callUs, pollUs;
-  for (int i = 0; i < rounds + rounds / 10; ++i) {
-    value = i;
-    const auto t0 = Clock::now();
-    if (RfcCallReceive(h, "Z_NOP", exporting, importing, nullptr, nullptr) != RFC_OK || result != i) {
-      std::fprintf(stderr, "bench_call_roundtrip: call %d failed\n", i);
-      return 1;
+  RawEcho raw;
+  std::vector<double> rawUs, callUs, pollUs;
+  // Blocks of each kind in turn, so that a drift of the machine touches all three alike; the
+  // first block of each is warm-up.
+  constexpr int kBlocks = 20;
+  const int block = std::max(1, rounds / kBlocks);
+  for (int b = 0; b <= kBlocks; ++b) {
+    const bool counted = b > 0;
+    for (int i = 0; i < block; ++i) {
+      const double us = raw.roundTripUs();
+      if (us < 0) {
+        std::fprintf(stderr, "bench_call_roundtrip: the raw echo failed\n");
+        return 1;
+      }
+      if (counted) rawUs.push_back(us);
     }
-    if (i >= rounds / 10) callUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-  }
-  // The way the library calls: send, poll, receive.
-  for (int i = 0; i < rounds; ++i) {
-    value = i;
-    const auto t0 = Clock::now();
-    RfcCall(h, "Z_NOP", exporting, nullptr);
-    while (RfcListen(h) == RFC_RETRY) {
+    for (int i = 0; i < block; ++i) {
+      value = b * block + i;
+      const auto t0 = Clock::now();
+      if (RfcCallReceive(h, "Z_NOP", exporting, importing, nullptr, nullptr) != RFC_OK || result != value) {
+        std::fprintf(stderr, "bench_call_roundtrip: call %d failed\n", value);
+        return 1;
+      }
+      if (counted) callUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
-    if (RfcReceive(h, importing, nullptr, nullptr) != RFC_OK) return 1;
-    pollUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    // The way the library calls: send, poll, receive.
+    for (int i = 0; i < block; ++i) {
+      value = b * block + i;
+      const auto t0 = Clock::now();
+      RfcCall(h, "Z_NOP", exporting, nullptr);
+      while (RfcListen(h) == RFC_RETRY) {
+      }
+      if (RfcReceive(h, importing, nullptr, nullptr) != RFC_OK) return 1;
+      if (counted) pollUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
   }
   RfcClose(h);
   server.stop();
-  const double raw = RawRoundTripUs(rounds);
+  const double rawMedian = MedianUs(rawUs);
   const double call = MedianUs(callUs), polled = MedianUs(pollUs);
-  vxbench::PrintFigureLine("call round trip (RfcCallReceive, median)", call, raw, "us", 1);
-  vxbench::PrintFigureLine("call round trip (RfcCall+RfcListen+RfcReceive, median)", polled, raw, "us", 1);
+  vxbench::PrintFigureLine("call round trip (RfcCallReceive, median)", call, rawMedian, "us", 1);
+  vxbench::PrintFigureLine("call round trip (RfcCall+RfcListen+RfcReceive, median)", polled, rawMedian, "us", 1);
   return 0;
 }

@@ -49,19 +49,7 @@ class RawEchoServer {
       for (;;) {
         rfc::net::Socket s = listener_.accept();
         if (!s.valid()) return;
-        peers_.emplace_back([sock = std::move(s)]() mutable {
-          char buf[64];
-          std::string error;
-          for (;;) {
-            size_t got = 0;
-            while (got < sizeof buf) {
-              const long n = sock.readSome(buf + got, sizeof buf - got);
-              if (n <= 0) return;
-              got += static_cast<size_t>(n);
-            }
-            if (!sock.sendAll(std::string_view(buf, sizeof buf), &error)) return;
-          }
-        });
+        peers_.emplace_back([sock = std::move(s)]() mutable { vxbench::ServeRawEcho(sock); });
       }
     });
   }
@@ -110,17 +98,8 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    const double rawRate = CallsPerSecond(n, [&](int t) {
-      char buf[64] = {};
-      std::string error;
-      if (!sockets[static_cast<size_t>(t)].sendAll(std::string_view(buf, sizeof buf), &error)) return false;
-      for (size_t got = 0; got < sizeof buf;) {
-        const long r = sockets[static_cast<size_t>(t)].readSome(buf + got, sizeof buf - got);
-        if (r <= 0) return false;
-        got += static_cast<size_t>(r);
-      }
-      return true;
-    });
+    const double rawRate =
+        CallsPerSecond(n, [&](int t) { return vxbench::RawRoundTrip(sockets[static_cast<size_t>(t)]); });
     std::atomic<bool> failed{false};
     const double rfcRate = CallsPerSecond(n, [&](int t) {
       int32_t value = t, result = -1;

@@ -1,5 +1,6 @@
 // The partner side shared by the runtime benchmarks: a server that takes every logon, the empty
-// call Z_NOP, and the connect string of the benchmark user on loopback.
+// call Z_NOP, the connect string of the benchmark user on loopback, and the raw 64-byte echo that
+// round trips are measured against.
 #ifndef VXBENCH_RFC_PARTNER_H
 #define VXBENCH_RFC_PARTNER_H
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "rfc/server.h"
+#include "socket.h"
 
 namespace vxbench {
 
@@ -18,6 +20,15 @@ void AddNopFunction(rfc::Server& server);
 
 // The benchmark user's connect string to port on loopback, the logon checked at the open.
 std::string LoopbackConnectString(uint16_t port);
+
+// The raw baseline's message: 64 bytes, as large as an empty call.
+constexpr size_t kRawMessage = 64;
+
+// Sends every raw message back until the peer ends.
+void ServeRawEcho(rfc::net::Socket& s);
+
+// One raw message there and back through s; false when the echo is gone.
+bool RawRoundTrip(rfc::net::Socket& s);
 
 }  // namespace vxbench
 

@@ -833,6 +833,7 @@ void Server::Impl::Connection::finishCall() {
     explicit Watching(Connection* conn) : c(conn) { c->callToken->setWatch(c); }
     ~Watching() { c->callToken->setWatch(nullptr); }
   };
+  const Clock::time_point started = Clock::now();
   try {
     Watching watching(this);
     callFunction->handler(context);
@@ -850,7 +851,9 @@ void Server::Impl::Connection::finishCall() {
     r.message = "function module " + name + " failed";
   }
   // A cancel that came while the handler ran without asking turns the reply into its confirmation.
-  check(std::chrono::milliseconds(0));
+  // A handler quicker than the token's own pace of looking gets its reply out at once: a cancel
+  // on its way is confirmed after the reply, as one that comes a moment later always is.
+  if (Clock::now() - started >= std::chrono::nanoseconds(kCancelCheckNs)) check(std::chrono::milliseconds(0));
   std::lock_guard<std::mutex> lock(callMutex);
   struct EndOfCall {
     Connection* c;

@@ -203,7 +203,7 @@ bool Socket::waitReadable(std::chrono::milliseconds timeout) const {
 }
 
 long Socket::readSome(char* buf, size_t n) {
-  if (tls_) return TlsRead(*tls_, fd_, buf, n);
+  if (tls_) return TlsRead(*tls_, fd_, buf, n, false);
   for (;;) {
     const ssize_t r = ::recv(fd_, buf, n, 0);
     if (r < 0 && errno == EINTR) continue;
@@ -216,14 +216,15 @@ long Socket::readWithin(char* buf, size_t n, int ms) {
   // system call instead of a poll and a read; the rest is waited by the caller's next read. The
   // timeout stays set, so a steady deadline costs nothing more.
   constexpr int kTimedRead = 50;
-  int flags = 0;
+  bool wait = true;
   if (ms == 0) {
-    flags = MSG_DONTWAIT;
+    wait = false;
   } else if (ms > 0 && ms < kTimedRead) {
-    if (!Readable(fd_, ms)) {
+    if (!pending() && !Readable(fd_, ms)) {
       errno = EAGAIN;
       return -1;
     }
+    wait = false;  // what is there; under TLS the rest of a record is waited for again
   } else if (ms > 0 && (readTimeoutMs_ == 0 || readTimeoutMs_ > ms)) {
     const int half = ms / 2;
     timeval tv{half / 1000, (half % 1000) * 1000};
@@ -235,8 +236,8 @@ long Socket::readWithin(char* buf, size_t n, int ms) {
     }
   }
   for (;;) {
-    const ssize_t r = ::recv(fd_, buf, n, flags);
-    if (r >= 0) return static_cast<long>(r);
+    const long r = tls_ ? TlsRead(*tls_, fd_, buf, n, wait) : ::recv(fd_, buf, n, wait ? 0 : MSG_DONTWAIT);
+    if (r >= 0) return r;
     if (errno == EINTR) {
       if (ms < 0) continue;
       errno = EAGAIN;  // the caller waits again for what is left
@@ -411,20 +412,10 @@ ReadStatus FrameReader::next(wire::FrameHeader* header, std::string_view* payloa
       end_ = have;
     }
     const int wait = RemainingMs(deadline);
-    long n;
-    if (socket_->tls()) {
-      // TLS reads do not block: try first, wait for the socket only when nothing is decrypted.
-      n = socket_->readSome(buffer_.data() + end_, buffer_.size() - end_);
-      if (n < 0 && errno == EAGAIN) {
-        if (!Readable(socket_->fd(), wait)) return ReadStatus::kTimeout;
-        continue;
-      }
-    } else {
-      n = socket_->readWithin(buffer_.data() + end_, buffer_.size() - end_, wait);
-      if (n < 0 && errno == EAGAIN) {
-        if (wait == 0) return ReadStatus::kTimeout;
-        continue;
-      }
+    const long n = socket_->readWithin(buffer_.data() + end_, buffer_.size() - end_, wait);
+    if (n < 0 && errno == EAGAIN) {
+      if (wait == 0) return ReadStatus::kTimeout;
+      continue;
     }
     if (n == 0) return ReadStatus::kClosed;
     if (n < 0) {

@@ -48,8 +48,9 @@ class Socket {
   bool waitReadable(std::chrono::milliseconds timeout) const;
   // One read of up to n bytes; 0 at end of stream, -1 on error.
   long readSome(char* buf, size_t n);
-  // One read without TLS that waits about ms at most (0: not at all, -1: no limit); -1 with errno
-  // EAGAIN when nothing came in time, which may be before ms when the wait is long.
+  // One read that waits about ms at most (0: not at all, -1: no limit); -1 with errno EAGAIN when
+  // nothing came in time, which may be before ms when the wait is long (or, under TLS, when only
+  // part of a record came).
   long readWithin(char* buf, size_t n, int ms);
 
   std::string peerName() const;

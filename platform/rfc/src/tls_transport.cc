@@ -87,6 +87,8 @@ constexpr size_t kCoalesce = 256 * 1024;
 // (with its own read ahead it moves what follows a record to the front, record by record).
 constexpr size_t kReadBuffer = 256 * 1024;
 
+// The socket stays blocking: every receive and send here says whether it may wait. A read that
+// waits does its receive itself, outside the link's lock (see TlsRead).
 struct BioState {
   int fd = -1;
   std::string out;  // records not sent yet, from sent on
@@ -94,6 +96,9 @@ struct BioState {
   std::unique_ptr<char[]> in;  // taken from the socket, not by OpenSSL yet: [inBegin, inEnd)
   size_t inBegin = 0;
   size_t inEnd = 0;
+  bool receive = true;   // OpenSSL's reads may take from the socket (without waiting)
+  bool filling = false;  // a waiting read fills `in` outside the lock: nobody else touches it
+  bool atEnd = false;    // that read found the end of the stream
 };
 
 BioState& StateOf(BIO* b) { return *static_cast<BioState*>(BIO_get_data(b)); }
@@ -101,7 +106,7 @@ BioState& StateOf(BIO* b) { return *static_cast<BioState*>(BIO_get_data(b)); }
 // Sends what is gathered: 1 when all went, 0 when the socket is full, -1 when it failed.
 int Push(BioState& st) {
   while (st.sent < st.out.size()) {
-    const ssize_t w = ::send(st.fd, st.out.data() + st.sent, st.out.size() - st.sent, MSG_NOSIGNAL);
+    const ssize_t w = ::send(st.fd, st.out.data() + st.sent, st.out.size() - st.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (w >= 0) {
       st.sent += static_cast<size_t>(w);
       continue;
@@ -130,8 +135,13 @@ int BioRead(BIO* b, char* data, int n) {
   BIO_clear_retry_flags(b);
   BioState& st = StateOf(b);
   while (st.inBegin == st.inEnd) {
+    if (st.atEnd) return 0;
+    if (!st.receive || st.filling) {
+      BIO_set_retry_read(b);
+      return -1;
+    }
     if (!st.in) st.in.reset(new char[kReadBuffer]);  // not zeroed: only what recv() wrote is read
-    const ssize_t r = ::recv(st.fd, st.in.get(), kReadBuffer, 0);
+    const ssize_t r = ::recv(st.fd, st.in.get(), kReadBuffer, MSG_DONTWAIT);
     if (r > 0) {
       st.inBegin = 0;
       st.inEnd = static_cast<size_t>(r);
@@ -193,13 +203,13 @@ int Flush(SSL* ssl) {
   return Push(StateOf(b));
 }
 
-// Puts ssl on the socket (made non-blocking: every wait is a poll with a deadline).
+// Puts ssl on the socket. Reads and writes through it never wait; the waits are polls with a
+// deadline, or a waiting read's receive (TlsRead).
 bool SetSocket(SSL* ssl, int fd) {
   BIO* bio = SocketMethod() != nullptr ? BIO_new(SocketMethod()) : nullptr;
   if (bio == nullptr) return false;
   StateOf(bio).fd = fd;
   SSL_set_bio(ssl, bio, bio);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   return true;
 }
 
@@ -384,15 +394,43 @@ std::string CanonicalName(std::string_view name) {
   return Joined(std::move(parts), true);
 }
 
-long TlsRead(TlsLink& link, int fd, char* buf, size_t n) {
+long TlsRead(TlsLink& link, int fd, char* buf, size_t n, bool wait) {
   for (;;) {
     int rc, e;
+    char* fill = nullptr;
     {
       std::lock_guard<std::mutex> lock(link.mutex);
+      BioState& st = StateOf(SSL_get_rbio(link.ssl));
+      st.receive = !wait;
       ERR_clear_error();
       rc = SSL_read(link.ssl, buf, static_cast<int>(std::min<size_t>(n, 1 << 30)));
       e = rc > 0 ? SSL_ERROR_NONE : SSL_get_error(link.ssl, rc);
+      st.receive = true;
       if (BIO_wpending(SSL_get_wbio(link.ssl)) > 0) Flush(link.ssl);
+      if (e == SSL_ERROR_WANT_READ && wait && st.inBegin == st.inEnd && !st.atEnd) {
+        if (!st.in) st.in.reset(new char[kReadBuffer]);
+        st.filling = true;
+        fill = st.in.get();
+      }
+    }
+    if (fill != nullptr) {
+      // One receive that waits (under the socket's receive timeout, if one is set) instead of a
+      // poll and a receive; a sender on another thread is not held up meanwhile.
+      const ssize_t r = ::recv(fd, fill, kReadBuffer, 0);
+      const int received = errno;
+      std::lock_guard<std::mutex> lock(link.mutex);
+      BioState& st = StateOf(SSL_get_rbio(link.ssl));
+      st.filling = false;
+      if (r > 0) {
+        st.inBegin = 0;
+        st.inEnd = static_cast<size_t>(r);
+      } else if (r == 0) {
+        st.atEnd = true;  // OpenSSL tells a close_notify from an end without it
+      } else {
+        errno = received == EWOULDBLOCK ? EAGAIN : received == EAGAIN || received == EINTR ? received : ECONNRESET;
+        return -1;
+      }
+      continue;
     }
     if (rc > 0) return rc;
     if (e == SSL_ERROR_WANT_READ) {
