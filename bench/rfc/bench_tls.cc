@@ -56,19 +56,18 @@ RFC_HANDLE Open(const std::string& cs) {
   return h;
 }
 
-// Median round trip of an empty call, in microseconds; negative on failure.
-double RoundTripUs(RFC_HANDLE h, int rounds) {
+// Adds the round trips of rounds empty calls, in microseconds, to us; false on failure.
+bool RoundTrips(RFC_HANDLE h, int rounds, std::vector<double>* us) {
   int32_t value = 0, result = 0;
   RFC_PARAMETER exporting[] = {{"I_VALUE", 7, RFCTYPE_INT, 4, &value}, {nullptr, 0, 0, 0, nullptr}};
   RFC_PARAMETER importing[] = {{"E_VALUE", 7, RFCTYPE_INT, 4, &result}, {nullptr, 0, 0, 0, nullptr}};
-  std::vector<double> us;
-  for (int i = 0; i < rounds + rounds / 10; ++i) {
+  for (int i = 0; i < rounds; ++i) {
     value = i;
     const auto t0 = Clock::now();
-    if (RfcCallReceive(h, "Z_NOP", exporting, importing, nullptr, nullptr) != RFC_OK || result != i) return -1;
-    if (i >= rounds / 10) us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    if (RfcCallReceive(h, "Z_NOP", exporting, importing, nullptr, nullptr) != RFC_OK || result != i) return false;
+    us->push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
-  return MedianUs(us);
+  return true;
 }
 
 // MB/s from the first byte of the reply to its last row; negative on failure.
@@ -130,17 +129,19 @@ int main(int argc, char** argv) {
     const RFC_HANDLE clear = Open(base);
     const RFC_HANDLE secure = Open(base + " SNC_MODE=1 SNC_PARTNERNAME=p:CN=localhost SNC_TRUST=" + ca + "/ca.crt");
     if (clear != 0 && secure != 0) {
-      // Alternating halves, so that a drift of the machine touches both alike.
-      std::vector<double> c, s;
-      for (int half = 0; half < 2; ++half) {
-        c.push_back(RoundTripUs(clear, rounds / 2));
-        s.push_back(RoundTripUs(secure, rounds / 2));
-      }
-      clearUs = (c[0] + c[1]) / 2;
-      tlsUs = (s[0] + s[1]) / 2;
+      // Blocks of each in turn, so that a drift of the machine touches both alike; the first
+      // block of each is warm-up.
+      constexpr int kBlocks = 20;
+      const int block = std::max(1, rounds / kBlocks);
+      std::vector<double> c, s, warm;
+      bool ok = RoundTrips(clear, block, &warm) && RoundTrips(secure, block, &warm);
+      for (int b = 0; b < kBlocks && ok; ++b) ok = RoundTrips(clear, block, &c) && RoundTrips(secure, block, &s);
+      if (!ok) status = 1;
+      clearUs = ok ? MedianUs(c) : -1;
+      tlsUs = ok ? MedianUs(s) : -1;
       clearRate = TableRate(clear, rows);
       tlsRate = TableRate(secure, rows);
-      if (std::min({c[0], c[1], s[0], s[1], clearRate, tlsRate}) < 0) status = 1;
+      if (std::min({clearUs, tlsUs, clearRate, tlsRate}) < 0) status = 1;
     } else {
       status = 1;
     }
