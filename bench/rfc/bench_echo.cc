@@ -76,16 +76,6 @@ std::pair<double, double> MedianUsInTurns(size_t bytes, A a, B b) {
   return {Median(usA), Median(usB)};
 }
 
-// Reads exactly n bytes into buf.
-bool ReadAll(rfc::net::Socket& s, char* buf, size_t n) {
-  for (size_t got = 0; got < n;) {
-    const long r = s.readSome(buf + got, n - got);
-    if (r <= 0) return false;
-    got += static_cast<size_t>(r);
-  }
-  return true;
-}
-
 // A raw echo peer: a 4-byte length, then that many bytes, sent back as they are.
 class RawEcho {
  public:
@@ -98,9 +88,9 @@ class RawEcho {
       std::string error;
       for (;;) {
         uint32_t n = 0;
-        if (!ReadAll(s, reinterpret_cast<char*>(&n), sizeof n)) return;
+        if (!vxbench::ReadExactly(s, reinterpret_cast<char*>(&n), sizeof n)) return;
         buf.resize(n);
-        if (!ReadAll(s, &buf[0], n) || !s.sendAll(buf, &error)) return;
+        if (!vxbench::ReadExactly(s, &buf[0], n) || !s.sendAll(buf, &error)) return;
       }
     });
     client_ = rfc::net::Socket::Connect("127.0.0.1", listener_.port(), std::chrono::seconds(5), &error);
@@ -114,7 +104,7 @@ class RawEcho {
     const uint32_t n = static_cast<uint32_t>(value.size());
     if (!client_.sendPair(std::string_view(reinterpret_cast<const char*>(&n), sizeof n), value, &error)) return false;
     reply->resize(value.size());
-    return ReadAll(client_, &(*reply)[0], reply->size());
+    return vxbench::ReadExactly(client_, &(*reply)[0], reply->size());
   }
 
  private:

@@ -24,8 +24,6 @@ std::string LoopbackConnectString(uint16_t port) {
   return "GWHOST=127.0.0.1 GWSERV=" + std::to_string(port) + " USER=BENCH PASSWD=x LCHECK=1";
 }
 
-namespace {
-
 bool ReadExactly(rfc::net::Socket& s, char* buf, size_t n) {
   for (size_t got = 0; got < n;) {
     const long r = s.readSome(buf + got, n - got);
@@ -34,8 +32,6 @@ bool ReadExactly(rfc::net::Socket& s, char* buf, size_t n) {
   }
   return true;
 }
-
-}  // namespace
 
 void ServeRawEcho(rfc::net::Socket& s) {
   char buf[kRawMessage];

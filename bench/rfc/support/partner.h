@@ -24,6 +24,9 @@ std::string LoopbackConnectString(uint16_t port);
 // The raw baseline's message: 64 bytes, as large as an empty call.
 constexpr size_t kRawMessage = 64;
 
+// Reads exactly n bytes into buf; false when the peer ended or failed first.
+bool ReadExactly(rfc::net::Socket& s, char* buf, size_t n);
+
 // Sends every raw message back until the peer ends.
 void ServeRawEcho(rfc::net::Socket& s);
 
