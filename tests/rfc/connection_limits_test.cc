@@ -29,15 +29,10 @@ namespace {
 using namespace rfc::wire;
 using rfc::ConnectionLimits;
 using rfc::net::Clock;
+using rfctest::Message;
 using rfc::net::MessageReader;
 using rfc::net::ReadStatus;
 using rfc::net::Socket;
-
-std::string Message(MessageType type, const std::string& body) {
-  std::string out;
-  EXPECT_TRUE(AppendMessage(&out, type, body, false));
-  return out;
-}
 
 std::string Header(MessageType type, uint8_t flags, uint32_t length) {
   std::string out;

@@ -203,4 +203,10 @@ RFC_TYPEHANDLE EchoStructType() {
   return h;
 }
 
+std::string Message(rfc::wire::MessageType type, const std::string& body) {
+  std::string out;
+  EXPECT_TRUE(rfc::wire::AppendMessage(&out, type, body, false));
+  return out;
+}
+
 }  // namespace rfctest

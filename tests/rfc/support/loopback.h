@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "frame.h"
 #include "rfc/rfc.h"
 #include "rfc/server.h"
 
@@ -45,6 +46,10 @@ std::string LastErrorMessage();
 // Installs the ECHO_STRUCT type of the client side and returns its handle: NAME CHAR 10, QTY INT,
 // PRICE BCD 6/2, DAY DATE, RATE FLOAT.
 RFC_TYPEHANDLE EchoStructType();
+
+// One whole message of the wire protocol, as a peer writes it to the socket (the test fails when
+// the body is too large for one).
+std::string Message(rfc::wire::MessageType type, const std::string& body);
 
 }  // namespace rfctest
 
